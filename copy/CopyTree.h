@@ -1,0 +1,22 @@
+// Re-creating a folder tree under an empty target, every file a hard link to its source.
+#pragma once
+
+#include <string>
+
+#include "core/FileSystem.h"
+#include "core/Operator.h"
+
+namespace tessaline {
+
+// True when the folder holds no entry but "." and ".."; otherwise one alert and false.
+bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder);
+
+// True when the whole tree below source has been reproduced under target; false after one alert.
+bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target);
+
+// The Copy command after the settings were saved and under its busy cursor: normalises the two
+// folder texts as typed, checks the pair, logs the opening line, copies and logs the outcome.
+void RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                    const std::string& targetText);
+
+}  // namespace tessaline

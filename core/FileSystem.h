@@ -1,0 +1,59 @@
+// The file-system seam: the only way the jobs reach the volume. One implementation per platform.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tessaline {
+
+// Win32 values, spelled apart from <windows.h> so that portable code can use them.
+inline constexpr std::uint32_t kFileAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
+
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorNotSameDevice = 17;
+inline constexpr std::uint32_t kErrorNoMoreFiles = 18;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
+inline constexpr std::uint32_t kErrorAlreadyExists = 183;
+
+// One folder entry as enumeration returns it.
+struct FileEntry {
+    std::uint32_t dwFileAttributes = 0;
+    std::uint32_t nFileSizeHigh = 0;
+    std::uint32_t nFileSizeLow = 0;
+    std::string cFileName;  // the bare name, no path
+};
+
+class FileSystem {
+  public:
+    using FindHandle = std::uintptr_t;
+    static constexpr FindHandle kInvalidFindHandle = ~FindHandle{0};
+
+    virtual ~FileSystem() = default;
+
+    // The platform calls the jobs rely on, with the platform's results; on failure GetLastError
+    // tells the Win32 code of the reason.
+    virtual FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) = 0;
+    virtual bool FindNextFileA(FindHandle handle, FileEntry& entry) = 0;
+    virtual void FindClose(FindHandle handle) = 0;
+    virtual std::uint32_t GetLastError() = 0;
+    virtual std::uint32_t GetFileAttributesA(const std::string& path) = 0;
+    // True when one folder was made; its parent must exist.
+    virtual bool MakeDirectory(const std::string& path) = 0;
+    virtual bool DeleteFileA(const std::string& path) = 0;
+    virtual bool RemoveDirectoryA(const std::string& path) = 0;
+    // The file system's name ("NTFS", "FAT32", "CDFS", ...) of the volume with this drive root.
+    virtual bool GetFileSystemName(const std::string& driveRoot, std::string& name) = 0;
+    // Whether the hard-link call is there; Win32 looks it up in KERNEL32 at run time.
+    virtual bool FindCreateHardLinkA() = 0;
+    // Only after FindCreateHardLinkA returned true.
+    virtual bool CreateHardLinkA(const std::string& newLink, const std::string& existing) = 0;
+    // The system's words for a Win32 error code, as the system gives them; false when it has none.
+    virtual bool FormatSystemMessage(std::uint32_t code, std::string& text) = 0;
+};
+
+}  // namespace tessaline

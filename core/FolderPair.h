@@ -1,0 +1,19 @@
+// The checks every job runs on its source and target folders before it starts.
+#pragma once
+
+#include <string>
+
+#include "core/FileSystem.h"
+#include "core/Operator.h"
+
+namespace tessaline {
+
+// True when inner lies in outer or is outer itself (whole components, ignoring case).
+bool IsFolderWithin(const std::string& outer, const std::string& inner);
+
+// Both texts in normal form. True when the pair is accepted; the target is made on the way if
+// the operator agrees. False after exactly one alert, or none when the operator said No.
+bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
+                     const std::string& target);
+
+}  // namespace tessaline

@@ -1,0 +1,53 @@
+// The one way every job walks a folder: "*.*", "." and ".." skipped, no more files as the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/FileSystem.h"
+#include "core/Operator.h"
+
+namespace tessaline {
+
+// The folder, a backslash unless it already ends in one, and the name.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// True for a folder entry named "." or ".." (ignoring case).
+bool IsDotEntry(const FileEntry& entry);
+
+// One enumeration of folder\*.*; the handle is closed when the object goes, on every path.
+class FolderEnumeration {
+  public:
+    FolderEnumeration(FileSystem& fs, const std::string& folder);
+    ~FolderEnumeration();
+    FolderEnumeration(const FolderEnumeration&) = delete;
+    FolderEnumeration& operator=(const FolderEnumeration&) = delete;
+
+    // False when FindFirstFileA failed; Error() then holds the code, read at once.
+    bool Started() const;
+    const FileEntry& Entry() const;
+    // Moves to the next entry; false at the end or on error, with Error() holding the code
+    // (kErrorNoMoreFiles at the normal end).
+    bool Next();
+    std::uint32_t Error() const;
+    // Closes the handle early; harmless when already closed.
+    void Close();
+
+  private:
+    FileSystem& fs_;
+    FileSystem::FindHandle handle_;
+    FileEntry entry_;
+    std::uint32_t error_ = 0;
+};
+
+// A folder's entries in the order the platform returned them, "." and ".." left out.
+struct FolderListing {
+    std::vector<FileEntry> files;
+    std::vector<std::string> folders;  // bare names
+};
+
+// Lists the folder whole, then closes the handle. An empty folder (no entry at all) is a success.
+// On failure shows "Unable to enumerate folder <folder>" with the system's words and returns false.
+bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderListing& listing);
+
+}  // namespace tessaline

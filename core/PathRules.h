@@ -1,0 +1,18 @@
+// Folder texts: their one normal form and the rule for a valid one.
+#pragma once
+
+#include <string>
+
+#include "core/Operator.h"
+
+namespace tessaline {
+
+// Blanks trimmed, slashes turned into backslashes, runs of backslashes folded, no trailing
+// backslash except in a drive root (C:\). Steps over whole multibyte characters. Never fails.
+void NormalizeFolderPath(std::string& text);
+
+// True when the text begins with an ASCII letter, a colon and a backslash; otherwise shows
+// "Invalid folder name: <text>" and returns false.
+bool IsValidFolderName(Operator& op, const std::string& text);
+
+}  // namespace tessaline

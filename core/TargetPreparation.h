@@ -1,0 +1,24 @@
+// Making sure a target folder is there before a job writes into it.
+#pragma once
+
+#include <string>
+
+#include "core/FileSystem.h"
+#include "core/Operator.h"
+
+namespace tessaline {
+
+// True when the path is a folder (GetFileAttributesA succeeds with the directory flag).
+bool FolderExists(FileSystem& fs, const std::string& path);
+
+// True when path is an existing folder on return. A missing folder is made (with its parents)
+// at once, or after the operator said Yes; a No returns false with nothing more shown.
+// A file of that name: "File <path> exists and is not a folder."
+bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& path,
+                         bool createWithoutAsking);
+
+// True when every component of path exists as a folder on return; otherwise shows
+// "Unable to create folder <prefix>." for the first prefix that could not be made.
+bool CreateFolderPath(FileSystem& fs, Operator& op, const std::string& path);
+
+}  // namespace tessaline
