@@ -1,0 +1,143 @@
+// Recording, fault-injecting file system for the tests.
+#include "tests/support/FaultFileSystem.h"
+
+namespace tessaline::testing {
+
+const char* FsCallName(FsCall call) {
+    switch (call) {
+        case FsCall::FindFirstFileA:
+            return "FindFirstFileA";
+        case FsCall::FindNextFileA:
+            return "FindNextFileA";
+        case FsCall::FindClose:
+            return "FindClose";
+        case FsCall::GetFileAttributesA:
+            return "GetFileAttributesA";
+        case FsCall::MakeDirectory:
+            return "MakeDirectory";
+        case FsCall::DeleteFileA:
+            return "DeleteFileA";
+        case FsCall::RemoveDirectoryA:
+            return "RemoveDirectoryA";
+        case FsCall::GetFileSystemName:
+            return "GetFileSystemName";
+        case FsCall::FindCreateHardLinkA:
+            return "FindCreateHardLinkA";
+        case FsCall::CreateHardLinkA:
+            return "CreateHardLinkA";
+    }
+    return "?";
+}
+
+void FaultFileSystem::FailCall(std::size_t n, std::uint32_t code) { failAt_[n] = code; }
+
+void FaultFileSystem::FailNth(FsCall call, std::size_t n, std::uint32_t code) {
+    failNth_[call][n] = code;
+}
+
+void FaultFileSystem::FailEvery(FsCall call, std::uint32_t code) { failEvery_[call] = code; }
+
+std::vector<CallRecord> FaultFileSystem::CallsOf(FsCall call) const {
+    std::vector<CallRecord> found;
+    for (const auto& record : calls_)
+        if (record.call == call) found.push_back(record);
+    return found;
+}
+
+bool FaultFileSystem::Enter(FsCall call, const std::string& path, const std::string& other) {
+    calls_.push_back({call, path, other});
+    faked_ = false;
+    if (call == FsCall::FindClose) return false;
+    std::size_t overall = ++failable_;
+    std::size_t ofKind = ++countOf_[call];
+    std::uint32_t code = 0;
+    bool fail = false;
+    if (auto it = failAt_.find(overall); it != failAt_.end()) {
+        fail = true;
+        code = it->second;
+    } else if (auto kind = failNth_.find(call); kind != failNth_.end()) {
+        if (auto nth = kind->second.find(ofKind); nth != kind->second.end()) {
+            fail = true;
+            code = nth->second;
+        }
+    }
+    if (!fail) {
+        if (auto every = failEvery_.find(call); every != failEvery_.end()) {
+            fail = true;
+            code = every->second;
+        }
+    }
+    if (fail) {
+        faked_ = true;
+        fakedError_ = code;
+    }
+    return fail;
+}
+
+FileSystem::FindHandle FaultFileSystem::FindFirstFileA(const std::string& pattern,
+                                                       FileEntry& entry) {
+    if (Enter(FsCall::FindFirstFileA, pattern)) return kInvalidFindHandle;
+    FindHandle handle = real_.FindFirstFileA(pattern, entry);
+    if (handle != kInvalidFindHandle) open_.insert(handle);
+    return handle;
+}
+
+bool FaultFileSystem::FindNextFileA(FindHandle handle, FileEntry& entry) {
+    if (Enter(FsCall::FindNextFileA, {})) return false;
+    return real_.FindNextFileA(handle, entry);
+}
+
+void FaultFileSystem::FindClose(FindHandle handle) {
+    Enter(FsCall::FindClose, {});
+    if (open_.erase(handle) == 0) {
+        ++badCloses_;
+        return;
+    }
+    real_.FindClose(handle);
+}
+
+std::uint32_t FaultFileSystem::GetLastError() {
+    return faked_ ? fakedError_ : real_.GetLastError();
+}
+
+std::uint32_t FaultFileSystem::GetFileAttributesA(const std::string& path) {
+    if (Enter(FsCall::GetFileAttributesA, path)) return kInvalidFileAttributes;
+    return real_.GetFileAttributesA(path);
+}
+
+bool FaultFileSystem::MakeDirectory(const std::string& path) {
+    if (Enter(FsCall::MakeDirectory, path)) return false;
+    return real_.MakeDirectory(path);
+}
+
+bool FaultFileSystem::DeleteFileA(const std::string& path) {
+    if (Enter(FsCall::DeleteFileA, path)) return false;
+    return real_.DeleteFileA(path);
+}
+
+bool FaultFileSystem::RemoveDirectoryA(const std::string& path) {
+    if (Enter(FsCall::RemoveDirectoryA, path)) return false;
+    return real_.RemoveDirectoryA(path);
+}
+
+bool FaultFileSystem::GetFileSystemName(const std::string& driveRoot, std::string& name) {
+    if (Enter(FsCall::GetFileSystemName, driveRoot)) return false;
+    return real_.GetFileSystemName(driveRoot, name);
+}
+
+bool FaultFileSystem::FindCreateHardLinkA() {
+    if (Enter(FsCall::FindCreateHardLinkA, {})) return false;
+    if (hardLinksMissing_) return false;
+    return real_.FindCreateHardLinkA();
+}
+
+bool FaultFileSystem::CreateHardLinkA(const std::string& newLink, const std::string& existing) {
+    if (Enter(FsCall::CreateHardLinkA, newLink, existing)) return false;
+    return real_.CreateHardLinkA(newLink, existing);
+}
+
+bool FaultFileSystem::FormatSystemMessage(std::uint32_t code, std::string& text) {
+    return real_.FormatSystemMessage(code, text);
+}
+
+}  // namespace tessaline::testing

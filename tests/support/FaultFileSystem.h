@@ -1,0 +1,89 @@
+// A file system over the real one that records every call, counts open enumerations and fails a
+// chosen call with a chosen code: faults that cannot be made for real on this machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/FileSystem.h"
+
+namespace tessaline::testing {
+
+enum class FsCall {
+    FindFirstFileA,
+    FindNextFileA,
+    FindClose,
+    GetFileAttributesA,
+    MakeDirectory,
+    DeleteFileA,
+    RemoveDirectoryA,
+    GetFileSystemName,
+    FindCreateHardLinkA,
+    CreateHardLinkA,
+};
+
+const char* FsCallName(FsCall call);
+
+struct CallRecord {
+    FsCall call;
+    std::string path;   // pattern, path or new link; empty for handle calls
+    std::string other;  // the existing file of CreateHardLinkA
+};
+
+class FaultFileSystem : public FileSystem {
+  public:
+    explicit FaultFileSystem(FileSystem& real) : real_(real) {}
+
+    // Fails the n-th call (1-based) among all calls that can fail, in the order they are made.
+    void FailCall(std::size_t n, std::uint32_t code);
+    // Fails the n-th call (1-based) of one kind.
+    void FailNth(FsCall call, std::size_t n, std::uint32_t code);
+    // Fails every call of one kind from now on.
+    void FailEvery(FsCall call, std::uint32_t code);
+    // As on a system without a hard-link call: FindCreateHardLinkA answers false.
+    void MakeHardLinksMissing() { hardLinksMissing_ = true; }
+
+    const std::vector<CallRecord>& Calls() const { return calls_; }
+    std::vector<CallRecord> CallsOf(FsCall call) const;
+    // Calls that can fail (all but FindClose) made so far.
+    std::size_t FailableCalls() const { return failable_; }
+    int OpenEnumerations() const { return static_cast<int>(open_.size()); }
+    // Handles closed twice or never opened; always 0 in a sound walk.
+    int BadCloses() const { return badCloses_; }
+
+    FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override;
+    bool FindNextFileA(FindHandle handle, FileEntry& entry) override;
+    void FindClose(FindHandle handle) override;
+    std::uint32_t GetLastError() override;
+    std::uint32_t GetFileAttributesA(const std::string& path) override;
+    bool MakeDirectory(const std::string& path) override;
+    bool DeleteFileA(const std::string& path) override;
+    bool RemoveDirectoryA(const std::string& path) override;
+    bool GetFileSystemName(const std::string& driveRoot, std::string& name) override;
+    bool FindCreateHardLinkA() override;
+    bool CreateHardLinkA(const std::string& newLink, const std::string& existing) override;
+    bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
+
+  private:
+    // Records the call; true when it is to fail, with the code set as the last error.
+    bool Enter(FsCall call, const std::string& path, const std::string& other = {});
+
+    FileSystem& real_;
+    std::vector<CallRecord> calls_;
+    std::size_t failable_ = 0;
+    std::map<std::size_t, std::uint32_t> failAt_;
+    std::map<FsCall, std::map<std::size_t, std::uint32_t>> failNth_;
+    std::map<FsCall, std::size_t> countOf_;
+    std::map<FsCall, std::uint32_t> failEvery_;
+    bool hardLinksMissing_ = false;
+    bool faked_ = false;
+    std::uint32_t fakedError_ = 0;
+    std::set<FindHandle> open_;
+    int badCloses_ = 0;
+};
+
+}  // namespace tessaline::testing
