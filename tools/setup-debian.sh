@@ -3,7 +3,7 @@
 # of it is there already.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang-format git googletest libgtest-dev libgmock-dev
-          g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 wine64 xvfb x11-utils xdotool
+          g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb x11-utils xdotool
           imagemagick icoutils util-linux)
 missing=()
 for p in "${packages[@]}"; do
