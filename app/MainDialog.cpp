@@ -1,0 +1,227 @@
+// The main dialog's initialisation, routing, painting and operator feedback.
+#include "app/MainDialog.h"
+
+#include <vector>
+
+#include "app/AboutDialog.h"
+#include "app/FolderBrowser.h"
+#include "app/ShellText.h"
+
+namespace tessaline {
+
+namespace {
+
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    if (length <= 0) {
+        return {};
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    const int copied = GetWindowTextA(window, buffer.data(), length + 1);
+    return std::string(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
+}
+
+std::string ModuleFileName() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD copied = GetModuleFileNameA(nullptr, buffer.data(), size);
+        if (copied < size) {
+            return std::string(buffer.data(), copied);
+        }
+        buffer.resize(buffer.size() * 2);  // truncated: try a larger buffer
+    }
+}
+
+}  // namespace
+
+// Matched in this order; the first route with the control and notification handles the command.
+const MainDialog::CommandRoute MainDialog::routes[] = {
+    {IDC_COPY_FROM, EN_CHANGE, &MainDialog::OnFieldEdited},
+    {IDC_COPY_BROWSE_TO, BN_CLICKED, &MainDialog::OnBrowseCopyTo},
+    {IDC_COPY_TO, EN_CHANGE, &MainDialog::OnFieldEdited},
+    {IDC_COPY_BROWSE_FROM, BN_CLICKED, &MainDialog::OnBrowseCopyFrom},
+    {IDC_COPY, BN_CLICKED, &MainDialog::OnCopy},
+    {IDC_COPY_CLEAN, BN_CLICKED, &MainDialog::OnCleanCopyTarget},
+    {IDC_SPLIT_FROM, EN_CHANGE, &MainDialog::OnFieldEdited},
+    {IDC_SPLIT_BROWSE_FROM, BN_CLICKED, &MainDialog::OnBrowseSplitFrom},
+    {IDC_SPLIT, BN_CLICKED, &MainDialog::OnSplit},
+    {IDC_SPLIT_CLEAN, BN_CLICKED, &MainDialog::OnCleanSplitTarget},
+    // Escape, the close box and Alt+F4 all arrive here as the Cancel command.
+    {IDCANCEL, BN_CLICKED, &MainDialog::OnQuit},
+    {IDC_SPLIT_TO, EN_CHANGE, &MainDialog::OnFieldEdited},
+    {IDC_SPLIT_BROWSE_TO, BN_CLICKED, &MainDialog::OnBrowseSplitTo},
+    {IDC_SPLIT_SIZE, CBN_SELCHANGE, &MainDialog::OnSizeSelected},
+};
+
+MainDialog::MainDialog(HWND parent)
+    : ModalDialog(IDD_TESSALINE_DIALOG, parent),
+      appIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      title(ApplicationTitle(ModuleFileName())) {}
+
+BOOL MainDialog::OnInitDialog() {
+    HMENU systemMenu = GetSystemMenu(Window(), FALSE);
+    if (systemMenu != nullptr) {
+        char aboutText[256] = {};
+        if (LoadStringA(GetModuleHandleA(nullptr), IDS_ABOUTBOX, aboutText, sizeof aboutText) > 0) {
+            AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
+        }
+    }
+    SendMessageA(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon));
+    SendMessageA(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon));
+    LoadSettings();
+    return TRUE;  // the focus goes to the first tab stop, the Copy source field
+}
+
+bool MainDialog::OnCommand(int controlId, int notification) {
+    for (const CommandRoute& route : routes) {
+        if (route.controlId == controlId && route.notification == notification) {
+            (this->*route.handler)();
+            return true;
+        }
+    }
+    return false;  // OK (Enter in a field) ends the dialog through the default
+}
+
+bool MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& result) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            return OnSysCommand(wParam);
+        case WM_PAINT:
+            return OnPaint();
+        case WM_QUERYDRAGICON:
+            result = reinterpret_cast<INT_PTR>(appIcon);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MainDialog::OnSysCommand(WPARAM command) {
+    if ((command & 0xFFF0) != IDM_ABOUTBOX) {
+        return false;
+    }
+    AboutDialog about(Window());
+    about.DoModal();
+    return true;
+}
+
+bool MainDialog::OnPaint() {
+    if (!IsIconic(Window())) {
+        return false;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(Window(), &paint);
+    SendMessageA(Window(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(Window(), &client);
+    const IconOrigin origin =
+        CentredIconOrigin(client.right - client.left, client.bottom - client.top,
+                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    DrawIcon(dc, origin.x, origin.y, appIcon);
+    EndPaint(Window(), &paint);
+    return true;
+}
+
+// Typing in a field or picking a size has no effect until a command runs.
+void MainDialog::OnFieldEdited() {}
+void MainDialog::OnSizeSelected() {}
+
+void MainDialog::BrowseForField(int fieldId) {
+    FolderBrowser browser(GetFieldText(fieldId).c_str(), kFolderFieldBrowseFlags, Window());
+    if (browser.Run() == IDOK) {
+        SetFieldText(fieldId, browser.GetSelectedFolder());
+    }
+}
+
+// The Copy job plugs in here: SaveSettings, a BusyCursor registered in activeBusyCursor, then
+// RunCopyCommand with the texts of fields 1002 and 1003. Until then the button does nothing.
+void MainDialog::OnCopy() {}
+
+// The Split job plugs in here, on fields 1011 and 1013 and the size selector.
+void MainDialog::OnSplit() {}
+
+// Clean Target plugs in here, for the Copy target 1003 and the Split target 1013.
+void MainDialog::OnCleanCopyTarget() {}
+void MainDialog::OnCleanSplitTarget() {}
+
+void MainDialog::OnQuit() {
+    SaveSettings();
+    OnCancel();
+}
+
+// LoadDialogSettings on this dialog and the user's store plugs in here; the fields stay empty
+// until it does.
+void MainDialog::LoadSettings() {}
+
+// SaveDialogSettings on this dialog and the user's store plugs in here; nothing is stored yet.
+void MainDialog::SaveSettings() {}
+
+CursorDisplay::Cursor MainDialog::LiftBusyCursor() {
+    return tessaline::LiftBusyCursor(activeBusyCursor);
+}
+
+void MainDialog::ResumeBusyCursor(CursorDisplay::Cursor kept) {
+    tessaline::ResumeBusyCursor(activeBusyCursor, kept);
+}
+
+void MainDialog::AppendLog(const std::string& line) {
+    HWND pane = GetDlgItem(Window(), IDC_LOG);
+    const std::string text = AppendedLogText(WindowText(pane), line.c_str());
+    LockWindowUpdate(pane);
+    SetWindowTextA(pane, text.c_str());
+    SendMessageA(pane, WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    SendMessageA(pane, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+    LockWindowUpdate(nullptr);
+    // The command goes on without processing messages: paint the new line now.
+    UpdateWindow(pane);
+}
+
+void MainDialog::ShowAlert(const std::string& text) { AskUser(text, kAlertFlags); }
+
+int MainDialog::AskUser(const std::string& text, unsigned flags) {
+    const CursorDisplay::Cursor kept = LiftBusyCursor();
+    const int button = MessageBoxA(Window(), text.c_str(), title.c_str(), flags);
+    ResumeBusyCursor(kept);
+    return button;
+}
+
+std::string MainDialog::GetFieldText(int controlId) {
+    return WindowText(GetDlgItem(Window(), controlId));
+}
+
+void MainDialog::SetFieldText(int controlId, const std::string& text) {
+    SetDlgItemTextA(Window(), controlId, text.c_str());
+}
+
+int MainDialog::AddSizeEntry(const std::string& text) {
+    return static_cast<int>(SendDlgItemMessageA(Window(), IDC_SPLIT_SIZE, CB_ADDSTRING, 0,
+                                                reinterpret_cast<LPARAM>(text.c_str())));
+}
+
+int MainDialog::SizeEntryCount() {
+    return static_cast<int>(SendDlgItemMessageA(Window(), IDC_SPLIT_SIZE, CB_GETCOUNT, 0, 0));
+}
+
+std::string MainDialog::SizeEntryText(int index) {
+    const LRESULT length = SendDlgItemMessageA(Window(), IDC_SPLIT_SIZE, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR || length < 0) {
+        return {};
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    const LRESULT copied = SendDlgItemMessageA(Window(), IDC_SPLIT_SIZE, CB_GETLBTEXT, index,
+                                               reinterpret_cast<LPARAM>(buffer.data()));
+    if (copied == CB_ERR || copied < 0) {
+        return {};
+    }
+    return std::string(buffer.data(), static_cast<std::size_t>(copied));
+}
+
+void MainDialog::SelectSizeEntry(int index) {
+    SendDlgItemMessageA(Window(), IDC_SPLIT_SIZE, CB_SETCURSEL, index, 0);
+}
+
+std::string MainDialog::SizeSelectorText() { return GetFieldText(IDC_SPLIT_SIZE); }
+
+}  // namespace tessaline

@@ -1,0 +1,6 @@
+// The program's version: read by the version record and by the code.
+#pragma once
+
+#define TESSALINE_VERSION_NUMBERS 1, 0, 0, 1
+#define TESSALINE_VERSION_TEXT "1.0.0.1"
+#define TESSALINE_ABOUT_TEXT "Tessaline Version 1.0"
