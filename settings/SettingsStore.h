@@ -1,10 +1,14 @@
 // Where the user's settings live: named text values that never report a problem.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace tessaline {
+
+// The longest text a value reads back; anything longer reads as the empty text.
+inline constexpr std::size_t kSettingTextLimit = 2049;
 
 class SettingsStore {
   public:

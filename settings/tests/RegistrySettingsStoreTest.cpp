@@ -1,0 +1,95 @@
+// The registry store against values made with the raw registry calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/WindowsSupport.h"
+#include "settings/RegistrySettingsStore.h"
+#include "settings/tests/ScratchStore.h"
+
+namespace tessaline::testing {
+namespace {
+
+class RegistrySettingsStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Any first write makes the key, so the raw values below land in the store's own key.
+        ASSERT_TRUE(store_->WriteSetting("CopyFrom", "C:\\"));
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, scratch_.Location().c_str(), 0,
+                                KEY_READ | KEY_WRITE, &key_),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        if (key_ != nullptr) RegCloseKey(key_);
+    }
+
+    void SetRaw(const char* name, DWORD type, const void* data, DWORD size) {
+        ASSERT_EQ(RegSetValueExA(key_, name, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+    }
+
+    ScratchStore scratch_;
+    std::unique_ptr<SettingsStore> store_ = scratch_.MakeStore();
+    HKEY key_ = nullptr;
+};
+
+TEST_F(RegistrySettingsStoreTest, WritesTheTextAndOneTerminatorAsRegSz) {
+    for (const std::string text : {"", "C:\\Data"}) {
+        ASSERT_TRUE(store_->WriteSetting("SplitFrom", text));
+        DWORD type = REG_NONE;
+        BYTE data[64] = {};
+        DWORD size = sizeof data;
+        ASSERT_EQ(RegQueryValueExA(key_, "SplitFrom", nullptr, &type, data, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        ASSERT_EQ(size, text.size() + 1) << text;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size),
+                  std::string(text.c_str(), size));
+    }
+}
+
+struct RawValue {
+    const char* label;
+    DWORD type;
+    std::string data;
+    std::string read;
+};
+
+class RegistryRawValue : public RegistrySettingsStoreTest,
+                         public ::testing::WithParamInterface<RawValue> {};
+
+TEST_P(RegistryRawValue, ReadsAsTheStoreSeesIt) {
+    const RawValue& value = GetParam();
+    // A zero byte just past the data would be counted in by the registry as a forgotten
+    // terminator, so the byte there must not be one.
+    const std::string guarded = value.data + '#';
+    SetRaw("SplitSizeList", value.type, guarded.data(), static_cast<DWORD>(value.data.size()));
+    EXPECT_EQ(store_->ReadSetting("SplitSizeList"), value.read);
+}
+
+const char kDword[] = {0x44, 0x11, 0x00, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RegistryRawValue,
+    ::testing::Values(RawValue{"Terminated", REG_SZ, std::string("1000\0", 5), "1000"},
+                      RawValue{"NoTerminatorLosesLastCharacter", REG_SZ, "1000", "100"},
+                      RawValue{"NoBytesAtAll", REG_SZ, "", ""},
+                      RawValue{"OneCharacterNoTerminator", REG_SZ, "7", ""},
+                      RawValue{"ZeroByteInside", REG_SZ, std::string("740\0|8800\0", 10), "740"},
+                      RawValue{"LongestThatFits", REG_SZ, std::string(2049, 'x') + '\0',
+                               std::string(2049, 'x')},
+                      RawValue{"OneTooLong", REG_SZ, std::string(2050, 'x') + '\0', ""},
+                      RawValue{"ExpandSz", REG_EXPAND_SZ, std::string("%TEMP%\0", 7), ""},
+                      RawValue{"MultiSz", REG_MULTI_SZ, std::string("740\0\0", 5), ""},
+                      RawValue{"Dword", REG_DWORD, std::string(kDword, 4), ""},
+                      RawValue{"Binary", REG_BINARY, std::string("4400\0", 5), ""}),
+    [](const ::testing::TestParamInfo<RawValue>& info) { return info.param.label; });
+
+TEST(RegistrySettingsStoreFailure, WriteToAKeyThatCannotBeMadeFailsSilently) {
+    // A key name component may hold at most 255 characters.
+    RegistrySettingsStore store("Software\\TessalineTests\\" + std::string(300, 'k'));
+    EXPECT_FALSE(store.WriteSetting("CopyFrom", "C:\\"));
+    EXPECT_EQ(store.ReadSetting("CopyFrom"), "");
+}
+
+}  // namespace
+}  // namespace tessaline::testing
