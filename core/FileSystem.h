@@ -9,7 +9,12 @@
 namespace tessaline {
 
 // Win32 values, spelled apart from <windows.h> so that portable code can use them.
+inline constexpr std::uint32_t kFileAttributeReadOnly = 0x01;
+inline constexpr std::uint32_t kFileAttributeHidden = 0x02;
 inline constexpr std::uint32_t kFileAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kFileAttributeArchive = 0x20;
+// A symbolic link or junction; a folder link carries the directory flag as well.
+inline constexpr std::uint32_t kFileAttributeReparsePoint = 0x400;
 inline constexpr std::uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 
 inline constexpr std::uint32_t kErrorFileNotFound = 2;

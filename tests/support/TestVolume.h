@@ -33,8 +33,19 @@ class TestVolume {
     bool SameFile(const std::string& a, const std::string& b);
     // How many names the file has.
     std::uint32_t LinkCount(const std::string& path);
+    // A file of the given size that takes (almost) no space: its content reads as zeros.
+    void MakeSparseFile(const std::string& path, std::uint64_t size);
     void SetHidden(const std::string& path);
     void SetReadOnly(const std::string& path);
+
+    // A fresh folder on another drive letter whose file system keeps hard links (made on first
+    // use, removed with the volume).
+    std::string OtherDriveFolder();
+    // A fresh folder on a drive whose file system is not NTFS, or empty when this platform has
+    // none at hand (the test then skips).
+    std::string NonNtfsFolder();
+    // A drive (letter and colon, "Q:") that no volume answers to.
+    std::string MissingDrive() const;
 
   private:
     struct Impl;

@@ -1,0 +1,63 @@
+// The checks on a source and target folder pair, in the order the jobs rely on.
+#include "core/FolderPair.h"
+
+#include "core/Multibyte.h"
+#include "core/PathRules.h"
+#include "core/SystemError.h"
+#include "core/TargetPreparation.h"
+
+namespace tessaline {
+
+namespace {
+
+std::string WithBackslash(const std::string& folder) {
+    return EndsWithCharacter(folder, '\\') ? folder : folder + '\\';
+}
+
+bool IsSameDrive(const std::string& source, const std::string& target) {
+    return source.size() >= 2 && target.size() >= 2 && source[1] == ':' &&
+           EqualIgnoringCase(source.substr(0, 2), target.substr(0, 2));
+}
+
+}  // namespace
+
+bool IsFolderWithin(const std::string& outer, const std::string& inner) {
+    std::string a = WithBackslash(outer);
+    std::string b = WithBackslash(inner);
+    if (b.size() < a.size()) return false;
+    return StartsWithIgnoringCase(b, a);
+}
+
+bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
+                     const std::string& target) {
+    if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
+    if (!FolderExists(fs, source)) {
+        op.ShowAlert("Source folder does not exist.");
+        return false;
+    }
+    if (IsFolderWithin(source, target)) {
+        op.ShowAlert("Target folder cannot reside under source.");
+        return false;
+    }
+    if (IsFolderWithin(target, source)) {
+        op.ShowAlert("Source folder cannot reside under target.");
+        return false;
+    }
+    if (!PrepareTargetFolder(fs, op, target, false)) return false;
+    if (!IsSameDrive(source, target)) {
+        op.ShowAlert("Source and target folders should be on the same volume.");
+        return false;
+    }
+    std::string fileSystem;
+    if (!fs.GetFileSystemName(source.substr(0, 3), fileSystem)) {
+        ReportLastError(op, fs, "Cannot check file system type for the specified folder.");
+        return false;
+    }
+    if (!EqualIgnoringCase(fileSystem, "NTFS")) {
+        op.ShowAlert("Folders should be located on NTFS volume.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tessaline

@@ -1,0 +1,37 @@
+// Whole-character stepping over narrow texts in the system's multibyte code page, so that a byte
+// inside a double-byte character is never taken for a separator.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tessaline {
+
+// Bytes of the character that starts at pos (pos < text.size()); at least 1, never past the end.
+// The lead-byte rule is the platform's: the ANSI code page's on Win32, UTF-8 elsewhere.
+std::size_t CharacterLength(const std::string& text, std::size_t pos);
+
+// Offset of the first whole character equal to the single-byte character c at or after pos, or
+// std::string::npos.
+std::size_t FindCharacter(const std::string& text, char c, std::size_t pos = 0);
+
+// Offset of the last whole character, or npos for an empty text.
+std::size_t LastCharacter(const std::string& text);
+
+// True when the last whole character is c.
+bool EndsWithCharacter(const std::string& text, char c);
+
+// The pieces between whole separator characters, empty pieces included ("a||b" gives a, "", b).
+std::vector<std::string> SplitAtCharacter(const std::string& text, char separator);
+
+// Compares whole characters ignoring case, as the platform folds them (ASCII letters at least);
+// <0, 0 or >0 like strcmp.
+int CompareIgnoringCase(const std::string& a, const std::string& b);
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
+
+// True when text starts with the whole characters of prefix, ignoring case; a prefix that would
+// end inside one of text's characters does not match.
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix);
+
+}  // namespace tessaline

@@ -1,0 +1,419 @@
+// The file system on a POSIX host, speaking drive paths and Win32 error codes.
+#include "core/PosixFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace tessaline {
+
+namespace {
+
+constexpr std::uint32_t kErrorInvalidFunction = 1;
+constexpr std::uint32_t kErrorTooManyOpenFiles = 4;
+constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+constexpr std::uint32_t kErrorWriteProtect = 19;
+constexpr std::uint32_t kErrorGenFailure = 31;
+constexpr std::uint32_t kErrorInvalidParameter = 87;
+constexpr std::uint32_t kErrorDiskFull = 112;
+constexpr std::uint32_t kErrorBusy = 170;
+constexpr std::uint32_t kErrorFilenameExcedRange = 206;
+constexpr std::uint32_t kErrorDirectory = 267;
+constexpr std::uint32_t kErrorIoDevice = 1117;
+constexpr std::uint32_t kErrorTooManyLinks = 1142;
+constexpr std::uint32_t kErrorCantResolveFilename = 1921;
+
+// The system's English texts, as the platform words them.
+const std::map<std::uint32_t, const char*>& MessageTable() {
+    static const std::map<std::uint32_t, const char*> table = {
+        {kErrorInvalidFunction, "Invalid function."},
+        {kErrorFileNotFound, "File not found."},
+        {kErrorPathNotFound, "Path not found."},
+        {kErrorTooManyOpenFiles, "Too many open files."},
+        {kErrorAccessDenied, "Access denied."},
+        {kErrorNotEnoughMemory, "Not enough memory."},
+        {kErrorNotSameDevice, "Not same device."},
+        {kErrorNoMoreFiles, "No more files."},
+        {kErrorWriteProtect, "Write protected."},
+        {kErrorGenFailure, "General failure."},
+        {kErrorInvalidParameter, "Invalid parameter."},
+        {kErrorDiskFull, "Disk full."},
+        {kErrorInvalidName, "Invalid name."},
+        {kErrorDirNotEmpty, "Directory is not empty."},
+        {kErrorBusy, "Resource in use."},
+        {kErrorAlreadyExists, "File already exists."},
+        {kErrorFilenameExcedRange, "File name is too long."},
+        {kErrorDirectory, "Directory name invalid."},
+        {kErrorIoDevice, "I/O device error."},
+        {kErrorTooManyLinks, "Too many links."},
+        {kErrorCantResolveFilename, "The filename cannot be resolved."},
+    };
+    return table;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string ParentOf(const std::string& hostPath) {
+    std::size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+bool IsHostFolder(const std::string& hostPath) {
+    struct stat st;
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Hidden and system flags live where Wine and Samba keep them: a hex number in an extended
+// attribute.
+std::uint32_t DosAttributes(const std::string& hostPath) {
+    char value[32] = {};
+    ssize_t length = ::lgetxattr(hostPath.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (length <= 0) return 0;
+    unsigned flags = 0;
+    if (std::sscanf(value, "0x%x", &flags) != 1) return 0;
+    return flags & 0x06;
+}
+
+std::uint32_t AttributesOf(const struct stat& st, const std::string& hostPath) {
+    std::uint32_t attributes = DosAttributes(hostPath);
+    if (S_ISLNK(st.st_mode)) {
+        attributes |= kFileAttributeReparsePoint;
+        struct stat target;
+        if (::stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+            attributes |= kFileAttributeDirectory;
+        return attributes;
+    }
+    if (S_ISDIR(st.st_mode)) return attributes | kFileAttributeDirectory;
+    attributes |= kFileAttributeArchive;
+    if ((st.st_mode & 0222) == 0) attributes |= kFileAttributeReadOnly;
+    return attributes;
+}
+
+bool IsPlainPattern(const std::string& name) { return name == "*.*" || name == "*"; }
+
+std::string FileSystemNameOf(const struct statfs& info) {
+    switch (static_cast<unsigned long>(info.f_type)) {
+        // File systems that keep hard links as NTFS does.
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0x7366746E:  // ntfs3
+        case 0x5346544E:  // ntfs
+        case 0x794C7630:  // overlayfs
+        case 0x2FC12FC1:  // zfs
+        case 0xF2F52010:  // f2fs
+            return "NTFS";
+        case 0x4D44:  // msdos, vfat
+            return "FAT32";
+        case 0x2011BAB0:
+            return "exFAT";
+        case 0x9660:
+            return "CDFS";
+        case 0x15013346:
+            return "UDF";
+        default: {
+            // Anything else is not known to keep hard links: name it so that it is refused.
+            char name[32];
+            std::snprintf(name, sizeof name, "0x%lX", static_cast<unsigned long>(info.f_type));
+            return name;
+        }
+    }
+}
+
+}  // namespace
+
+std::uint32_t Win32ErrorFromErrno(int error, const std::string& hostPath) {
+    switch (error) {
+        case ENOENT:
+            return IsHostFolder(ParentOf(hostPath)) ? kErrorFileNotFound : kErrorPathNotFound;
+        case ENOTDIR:
+            return kErrorPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return kErrorAccessDenied;
+        case EEXIST:
+            return kErrorAlreadyExists;
+        case ENOTEMPTY:
+            return kErrorDirNotEmpty;
+        case EXDEV:
+            return kErrorNotSameDevice;
+        case EROFS:
+            return kErrorWriteProtect;
+        case ENOSPC:
+        case EDQUOT:
+            return kErrorDiskFull;
+        case ENAMETOOLONG:
+            return kErrorFilenameExcedRange;
+        case EMLINK:
+            return kErrorTooManyLinks;
+        case ELOOP:
+            return kErrorCantResolveFilename;
+        case EBUSY:
+            return kErrorBusy;
+        case EINVAL:
+            return kErrorInvalidParameter;
+        case EMFILE:
+        case ENFILE:
+            return kErrorTooManyOpenFiles;
+        case ENOMEM:
+            return kErrorNotEnoughMemory;
+        case EIO:
+            return kErrorIoDevice;
+        default:
+            return kErrorGenFailure;
+    }
+}
+
+struct PosixFileSystem::Enumeration {
+    Enumeration(DIR* d, std::string folder) : dir(d), hostFolder(std::move(folder)) {}
+    ~Enumeration() { ::closedir(dir); }
+    Enumeration(const Enumeration&) = delete;
+    Enumeration& operator=(const Enumeration&) = delete;
+
+    DIR* dir;
+    std::string hostFolder;
+};
+
+PosixFileSystem::PosixFileSystem(std::map<char, std::string> drives,
+                                 std::map<char, std::string> fileSystemNames) {
+    for (auto& [letter, folder] : drives)
+        drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] =
+            std::move(folder);
+    for (auto& [letter, name] : fileSystemNames)
+        fileSystemNames_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] =
+            std::move(name);
+}
+
+PosixFileSystem::~PosixFileSystem() = default;
+
+bool PosixFileSystem::Fail(std::uint32_t code) {
+    lastError_ = code;
+    return false;
+}
+
+bool PosixFileSystem::FailFromErrno(int error, const std::string& hostPath) {
+    return Fail(Win32ErrorFromErrno(error, hostPath));
+}
+
+bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
+    if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
+        return Fail(kErrorPathNotFound);
+    auto drive = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
+    if (drive == drives_.end()) return Fail(kErrorPathNotFound);
+
+    // "." and ".." are resolved on the text, as the platform does, and never climb above the
+    // drive's root.
+    std::vector<std::string> components;
+    std::size_t start = 2;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        std::string component = path.substr(start, end - start);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(std::move(component));
+        }
+        start = end + 1;
+    }
+    host = drive->second;
+    for (const std::string& component : components) {
+        if (host.empty() || host.back() != '/') host.push_back('/');
+        host += component;
+    }
+    return true;
+}
+
+FileSystem::FindHandle PosixFileSystem::FindFirstFileA(const std::string& pattern,
+                                                       FileEntry& entry) {
+    std::size_t last = pattern.find_last_of("\\/");
+    std::string folder = last == std::string::npos ? pattern.substr(0, 2) : pattern.substr(0, last);
+    std::string name = last == std::string::npos ? pattern.substr(2) : pattern.substr(last + 1);
+    // Only the one pattern every walk uses is known here.
+    if (!IsPlainPattern(name)) {
+        Fail(kErrorInvalidParameter);
+        return kInvalidFindHandle;
+    }
+    std::string host;
+    if (!HostPath(folder, host)) return kInvalidFindHandle;
+    DIR* dir = ::opendir(host.c_str());
+    if (dir == nullptr) {
+        int error = errno;
+        struct stat st;
+        // As the platform says it: a pattern below a file is a bad name, a missing folder a
+        // missing path.
+        if (error == ENOTDIR && ::lstat(host.c_str(), &st) == 0)
+            Fail(kErrorInvalidName);
+        else if (error == ENOENT || error == ENOTDIR)
+            Fail(kErrorPathNotFound);
+        else
+            FailFromErrno(error, host);
+        return kInvalidFindHandle;
+    }
+    auto enumeration = std::make_unique<Enumeration>(dir, host);
+    if (!ReadEntry(*enumeration, entry)) return kInvalidFindHandle;
+    FindHandle handle = nextHandle_++;
+    open_[handle] = std::move(enumeration);
+    return handle;
+}
+
+bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
+    for (;;) {
+        errno = 0;
+        struct dirent* found = ::readdir(enumeration.dir);
+        if (found == nullptr) {
+            if (errno != 0) return FailFromErrno(errno, enumeration.hostFolder);
+            return Fail(kErrorNoMoreFiles);
+        }
+        std::string name = found->d_name;
+        if (name.find('\\') != std::string::npos) return Fail(kErrorInvalidName);
+        std::string hostPath = enumeration.hostFolder;
+        if (hostPath.back() != '/') hostPath.push_back('/');
+        hostPath += name;
+        struct stat st;
+        if (::fstatat(::dirfd(enumeration.dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // An entry removed since the folder was read is no longer there to report.
+            if (errno == ENOENT) continue;
+            return FailFromErrno(errno, hostPath);
+        }
+        entry.dwFileAttributes = AttributesOf(st, hostPath);
+        std::uint64_t size = 0;
+        if (S_ISREG(st.st_mode)) {
+            size = static_cast<std::uint64_t>(st.st_size);
+        } else if (S_ISLNK(st.st_mode)) {
+            struct stat target;
+            if (::stat(hostPath.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+                size = static_cast<std::uint64_t>(target.st_size);
+        }
+        entry.nFileSizeHigh = static_cast<std::uint32_t>(size >> 32);
+        entry.nFileSizeLow = static_cast<std::uint32_t>(size);
+        entry.cFileName = std::move(name);
+        return true;
+    }
+}
+
+bool PosixFileSystem::FindNextFileA(FindHandle handle, FileEntry& entry) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return Fail(kErrorInvalidParameter);
+    return ReadEntry(*it->second, entry);
+}
+
+void PosixFileSystem::FindClose(FindHandle handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return;
+    open_.erase(it);
+}
+
+std::uint32_t PosixFileSystem::GetLastError() { return lastError_; }
+
+std::uint32_t PosixFileSystem::GetFileAttributesA(const std::string& path) {
+    std::string host;
+    if (!HostPath(path, host)) return kInvalidFileAttributes;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) {
+        FailFromErrno(errno, host);
+        return kInvalidFileAttributes;
+    }
+    return AttributesOf(st, host);
+}
+
+bool PosixFileSystem::MakeDirectory(const std::string& path) {
+    std::string host;
+    if (!HostPath(path, host)) return false;
+    if (::mkdir(host.c_str(), 0777) != 0) return FailFromErrno(errno, host);
+    return true;
+}
+
+bool PosixFileSystem::DeleteFileA(const std::string& path) {
+    std::string host;
+    if (!HostPath(path, host)) return false;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) return FailFromErrno(errno, host);
+    if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+    if (S_ISLNK(st.st_mode)) {
+        // A link to a folder is removed as a folder, as the platform wants it.
+        if (IsHostFolder(host)) return Fail(kErrorAccessDenied);
+    } else if ((st.st_mode & 0222) == 0) {
+        // The platform keeps read-only files, also for an administrator.
+        return Fail(kErrorAccessDenied);
+    }
+    if (::unlink(host.c_str()) != 0) return FailFromErrno(errno, host);
+    return true;
+}
+
+bool PosixFileSystem::RemoveDirectoryA(const std::string& path) {
+    std::string host;
+    if (!HostPath(path, host)) return false;
+    std::string root;
+    HostPath(path.substr(0, 2), root);
+    // A drive's root is never removed.
+    if (host == root) return Fail(kErrorAccessDenied);
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) return FailFromErrno(errno, host);
+    if (S_ISLNK(st.st_mode)) {
+        // Only the link goes, never what it points to.
+        if (!IsHostFolder(host)) return Fail(kErrorDirectory);
+        if (::unlink(host.c_str()) != 0) return FailFromErrno(errno, host);
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) return Fail(kErrorDirectory);
+    if (::rmdir(host.c_str()) != 0) {
+        int error = errno;
+        return Fail(error == EEXIST ? kErrorDirNotEmpty : Win32ErrorFromErrno(error, host));
+    }
+    return true;
+}
+
+bool PosixFileSystem::GetFileSystemName(const std::string& driveRoot, std::string& name) {
+    name.clear();
+    if (driveRoot.size() != 3 || driveRoot[1] != ':' || driveRoot[2] != '\\')
+        return Fail(kErrorInvalidName);
+    std::string host;
+    if (!HostPath(driveRoot, host)) return false;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(driveRoot[0])));
+    struct statfs info;
+    if (::statfs(host.c_str(), &info) != 0) return FailFromErrno(errno, host);
+    auto given = fileSystemNames_.find(letter);
+    name = given != fileSystemNames_.end() ? given->second : FileSystemNameOf(info);
+    return true;
+}
+
+bool PosixFileSystem::FindCreateHardLinkA() { return true; }
+
+bool PosixFileSystem::CreateHardLinkA(const std::string& newLink, const std::string& existing) {
+    std::string hostLink;
+    std::string hostExisting;
+    if (!HostPath(existing, hostExisting)) return Fail(kErrorFileNotFound);
+    if (!HostPath(newLink, hostLink)) return false;
+    if (::link(hostExisting.c_str(), hostLink.c_str()) != 0) {
+        int error = errno;
+        struct stat st;
+        if (error == ENOENT && ::lstat(hostExisting.c_str(), &st) != 0)
+            return FailFromErrno(error, hostExisting);
+        return FailFromErrno(error, hostLink);
+    }
+    return true;
+}
+
+bool PosixFileSystem::FormatSystemMessage(std::uint32_t code, std::string& text) {
+    auto it = MessageTable().find(code);
+    if (it == MessageTable().end()) return false;
+    text = std::string(it->second) + "\r\n";
+    return true;
+}
+
+}  // namespace tessaline

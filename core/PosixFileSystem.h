@@ -1,0 +1,65 @@
+// The file system on a POSIX host: drive paths (C:\...) reach host folders through a drive
+// table, and the host's failures come back as the Win32 codes the jobs expect.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/FileSystem.h"
+
+namespace tessaline {
+
+// Reported when an enumeration meets a host name that cannot be a Windows name (it holds a
+// backslash): such an entry would be walked as some other path.
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+// GetFileSystemName on a drive letter that the table does not map (as Wine reports it).
+inline constexpr std::uint32_t kErrorNoSuchDevice = 433;
+
+class PosixFileSystem : public FileSystem {
+  public:
+    // drives: letter -> host folder that is that drive's root. fileSystemNames: letter -> the
+    // name to report for that drive instead of the one its host file system gives.
+    explicit PosixFileSystem(std::map<char, std::string> drives,
+                             std::map<char, std::string> fileSystemNames = {});
+    ~PosixFileSystem() override;
+
+    // The host path of a drive path, its "." and ".." resolved within the drive, as the
+    // platform resolves them; false (and the last error set) for a path on no mapped drive.
+    bool HostPath(const std::string& path, std::string& host);
+
+    FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override;
+    bool FindNextFileA(FindHandle handle, FileEntry& entry) override;
+    void FindClose(FindHandle handle) override;
+    std::uint32_t GetLastError() override;
+    std::uint32_t GetFileAttributesA(const std::string& path) override;
+    bool MakeDirectory(const std::string& path) override;
+    bool DeleteFileA(const std::string& path) override;
+    bool RemoveDirectoryA(const std::string& path) override;
+    bool GetFileSystemName(const std::string& driveRoot, std::string& name) override;
+    bool FindCreateHardLinkA() override;
+    bool CreateHardLinkA(const std::string& newLink, const std::string& existing) override;
+    bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
+
+  private:
+    struct Enumeration;
+
+    // Fills entry from the next host entry of the enumeration; false at the end or on error.
+    bool ReadEntry(Enumeration& enumeration, FileEntry& entry);
+    bool Fail(std::uint32_t code);
+    // The last error for a failed host call on path, from errno.
+    bool FailFromErrno(int error, const std::string& hostPath);
+
+    std::map<char, std::string> drives_;
+    std::map<char, std::string> fileSystemNames_;
+    std::map<FindHandle, std::unique_ptr<Enumeration>> open_;
+    FindHandle nextHandle_ = 1;
+    std::uint32_t lastError_ = 0;
+};
+
+// The Win32 code for a host errno, for a call on hostPath: a missing entry is "file not found"
+// when its folder exists and "path not found" when it does not.
+std::uint32_t Win32ErrorFromErrno(int error, const std::string& hostPath);
+
+}  // namespace tessaline

@@ -1,0 +1,43 @@
+// Making sure that a target folder exists, asking the operator first where that is wanted.
+#include "core/TargetPreparation.h"
+
+#include "core/Multibyte.h"
+
+namespace tessaline {
+
+bool FolderExists(FileSystem& fs, const std::string& path) {
+    std::uint32_t attributes = fs.GetFileAttributesA(path);
+    return attributes != kInvalidFileAttributes && (attributes & kFileAttributeDirectory) != 0;
+}
+
+bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& path,
+                         bool createWithoutAsking) {
+    std::uint32_t attributes = fs.GetFileAttributesA(path);
+    if (attributes == kInvalidFileAttributes) {
+        if (createWithoutAsking) return CreateFolderPath(fs, op, path);
+        if (op.AskUser("Folder " + path + " does not exist.\r\nDo you want to create it?",
+                       kAskCreateFolderFlags) != kIdYes)
+            return false;
+        return CreateFolderPath(fs, op, path);
+    }
+    if ((attributes & kFileAttributeDirectory) != 0) return true;
+    op.ShowAlert("File " + path + " exists and is not a folder.");
+    return false;
+}
+
+bool CreateFolderPath(FileSystem& fs, Operator& op, const std::string& path) {
+    std::string prefix;
+    for (const std::string& component : SplitAtCharacter(path, '\\')) {
+        if (component.empty()) continue;
+        if (!prefix.empty()) prefix.push_back('\\');
+        prefix += component;
+        if (FolderExists(fs, prefix)) continue;
+        if (!fs.MakeDirectory(prefix)) {
+            op.ShowAlert("Unable to create folder " + prefix + ".");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tessaline

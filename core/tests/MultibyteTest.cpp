@@ -1,0 +1,107 @@
+// Whole-character stepping: a byte inside a multibyte character is never a separator.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/FolderPair.h"
+#include "core/Multibyte.h"
+#include "core/PathRules.h"
+
+namespace tessaline::testing {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+TEST(Multibyte, SplitsAtWholeSeparatorsKeepingEmptyPieces) {
+    EXPECT_EQ(SplitAtCharacter("740 (CD)|4400 (DVD5)", '|'), (Pieces{"740 (CD)", "4400 (DVD5)"}));
+    EXPECT_EQ(SplitAtCharacter("a||b|", '|'), (Pieces{"a", "", "b", ""}));
+    EXPECT_EQ(SplitAtCharacter("", '|'), (Pieces{""}));
+    EXPECT_EQ(SplitAtCharacter("C:\\a\\b", '\\'), (Pieces{"C:", "a", "b"}));
+}
+
+TEST(Multibyte, FindsAndEndsWithWholeCharacters) {
+    EXPECT_EQ(FindCharacter("a|b|c", '|'), 1u);
+    EXPECT_EQ(FindCharacter("a|b|c", '|', 2), 3u);
+    EXPECT_EQ(FindCharacter("abc", '|'), std::string::npos);
+    EXPECT_TRUE(EndsWithCharacter("C:\\", '\\'));
+    EXPECT_FALSE(EndsWithCharacter("C:", '\\'));
+    EXPECT_FALSE(EndsWithCharacter("", '\\'));
+    EXPECT_EQ(LastCharacter(""), std::string::npos);
+    EXPECT_EQ(LastCharacter("ab"), 1u);
+}
+
+TEST(Multibyte, ComparesIgnoringTheCaseOfLetters) {
+    EXPECT_TRUE(EqualIgnoringCase("C:\\Data", "c:\\DATA"));
+    EXPECT_TRUE(EqualIgnoringCase("ntfs", "NTFS"));
+    EXPECT_FALSE(EqualIgnoringCase("NTFS", "NTFS "));
+    EXPECT_FALSE(EqualIgnoringCase("FAT32", "NTFS"));
+    EXPECT_LT(CompareIgnoringCase("abc", "ABD"), 0);
+    EXPECT_GT(CompareIgnoringCase("abcd", "ABC"), 0);
+    EXPECT_EQ(CompareIgnoringCase("", ""), 0);
+    // '[' lies between the upper and the lower letters: it must not fold into either.
+    EXPECT_FALSE(EqualIgnoringCase("[", "{"));
+    EXPECT_FALSE(EqualIgnoringCase("@", "`"));
+    EXPECT_TRUE(StartsWithIgnoringCase("c:\\data\\copy\\", "C:\\Data\\"));
+    EXPECT_FALSE(StartsWithIgnoringCase("C:\\Dat", "C:\\Data\\"));
+}
+
+bool CodePageIsUtf8() { return CharacterLength("\xC3\xA9", 0) == 2; }
+bool CodePageIsShiftJis() { return CharacterLength("\x83\x5C", 0) == 2; }
+
+TEST(Multibyte, Utf8CharactersAreSteppedWhole) {
+    if (!CodePageIsUtf8()) GTEST_SKIP() << "the code page is not UTF-8";
+    EXPECT_EQ(CharacterLength("\xC3\xA9x", 0), 2u);
+    EXPECT_EQ(CharacterLength("\xE2\x82\xAC", 0), 3u);
+    EXPECT_EQ(CharacterLength("\xF0\x9F\x93\x81", 0), 4u);
+    // A sequence broken off early never swallows the ASCII byte after it.
+    EXPECT_EQ(CharacterLength("\xE2\x82|", 0), 2u);
+    EXPECT_EQ(SplitAtCharacter("\xC3|a", '|'), (Pieces{"\xC3", "a"}));
+    EXPECT_EQ(CharacterLength("\xE2", 0), 1u);
+    EXPECT_EQ(LastCharacter("a\xE2\x82\xAC"), 1u);
+    EXPECT_TRUE(EqualIgnoringCase("C:\\Caf\xC3\xA9", "c:\\CAF\xC3\xA9"));
+}
+
+// In a double-byte code page the second byte of a character can be 0x5C, the backslash, or
+// 0x7C, the bar: the cases where stepping by bytes corrupts a text.
+TEST(Multibyte, ShiftJisTrailBytesAreNoSeparators) {
+    bool expected = std::getenv("TESSALINE_EXPECT_SHIFT_JIS") != nullptr;
+    if (!CodePageIsShiftJis()) {
+        if (expected) FAIL() << "this run was meant to use a double-byte code page";
+        GTEST_SKIP() << "the code page has no double-byte characters";
+    }
+    const std::string so = "\x83\x5C";  // katakana "so": its second byte is a backslash
+    const std::string po = "\x83\x7C";  // katakana "po": its second byte is a bar
+
+    struct Case {
+        std::string typed;
+        std::string normal;
+    };
+    const Case cases[] = {
+        {"C:\\" + so, "C:\\" + so},
+        {"C:\\" + so + "\\", "C:\\" + so},
+        {"C:\\" + so + "\\x", "C:\\" + so + "\\x"},
+        {"C:\\" + so + "/x/", "C:\\" + so + "\\x"},
+        {"C:\\" + so + "\\\\\\x", "C:\\" + so + "\\x"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.typed;
+        NormalizeFolderPath(text);
+        EXPECT_EQ(text, c.normal);
+    }
+
+    EXPECT_EQ(SplitAtCharacter(po + "|" + so + "|", '|'), (Pieces{po, so, ""}));
+    EXPECT_EQ(SplitAtCharacter("C:\\" + so + "\\b", '\\'), (Pieces{"C:", so, "b"}));
+    EXPECT_FALSE(EndsWithCharacter("C:\\" + so, '\\'));
+    EXPECT_EQ(FindCharacter(so + "\\", '\\'), 2u);
+    // The trail byte 0x41 is no letter A: "\x83\x41" and "\x83\x61" are two katakana.
+    EXPECT_FALSE(EqualIgnoringCase("\x83\x41", "\x83\x61"));
+    EXPECT_TRUE(EqualIgnoringCase("C:\\DATA\\" + so, "c:\\data\\" + so));
+    EXPECT_TRUE(IsFolderWithin("C:\\" + so, "C:\\" + so + "\\x"));
+    // Read by bytes, this outer text ends in a backslash and is a prefix of the inner one; read
+    // by characters it is the folder <so>, which holds no <so>x.
+    EXPECT_FALSE(IsFolderWithin("C:\\" + so.substr(0, 1) + "\\", "C:\\" + so + "x"));
+    EXPECT_FALSE(IsFolderWithin("C:\\" + so, "C:\\" + so + "x"));
+}
+
+}  // namespace
+}  // namespace tessaline::testing

@@ -1,0 +1,223 @@
+// The temporary volume on Win32: a fresh folder in the system's temporary folder, reached
+// through the real Win32 file system.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/PathRules.h"
+#include "core/Win32FileSystem.h"
+#include "core/WindowsSupport.h"
+// After the door to <windows.h>, which leaves it out.
+#include <winioctl.h>
+
+#include "tests/support/TestVolume.h"
+
+namespace tessaline::testing {
+
+namespace {
+
+// A folder name no other test process of this run uses.
+std::string MakeFreshFolder(const std::string& parent) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = parent + "\\tessaline-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                           std::to_string(++counter);
+        if (::CreateDirectoryA(path.c_str(), nullptr)) return path;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    return {};
+}
+
+// Removes a tree, read-only files included.
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE handle = ::FindFirstFileA((folder + "\\*.*").c_str(), &data);
+    if (handle != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = folder + "\\" + name;
+            ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                RemoveTree(path);
+            else if (!::DeleteFileA(path.c_str()))
+                ::RemoveDirectoryA(path.c_str());
+        } while (::FindNextFileA(handle, &data));
+        ::FindClose(handle);
+    }
+    if (!::RemoveDirectoryA(folder.c_str()))
+        ADD_FAILURE() << "cannot remove " << folder << ": error " << ::GetLastError();
+}
+
+bool GetInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    return ok;
+}
+
+}  // namespace
+
+struct TestVolume::Impl {
+    Win32FileSystem fs;
+    std::string root;
+    std::vector<std::string> made;  // every fresh folder, removed at the end
+};
+
+TestVolume::TestVolume() : impl_(std::make_unique<Impl>()) {
+    char temp[MAX_PATH + 1] = {};
+    DWORD length = ::GetTempPathA(sizeof temp, temp);
+    if (length == 0 || length > MAX_PATH) {
+        ADD_FAILURE() << "GetTempPathA failed: error " << ::GetLastError();
+        return;
+    }
+    std::string parent = temp;
+    NormalizeFolderPath(parent);
+    impl_->root = MakeFreshFolder(parent);
+    if (impl_->root.empty()) {
+        ADD_FAILURE() << "cannot make a folder in " << parent;
+        return;
+    }
+    impl_->made.push_back(impl_->root);
+}
+
+TestVolume::~TestVolume() {
+    for (const std::string& folder : impl_->made) RemoveTree(folder);
+}
+
+FileSystem& TestVolume::fs() { return impl_->fs; }
+
+const std::string& TestVolume::Root() const { return impl_->root; }
+
+std::string TestVolume::Path(const std::string& relative) const {
+    return relative.empty() ? impl_->root : impl_->root + "\\" + relative;
+}
+
+void TestVolume::WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string TestVolume::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void TestVolume::MakeFolder(const std::string& path) {
+    for (std::size_t i = 3; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') continue;
+        std::string prefix = path.substr(0, i);
+        if (!::CreateDirectoryA(prefix.c_str(), nullptr) &&
+            ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            ADD_FAILURE() << "cannot make folder " << prefix << ": error " << ::GetLastError();
+            return;
+        }
+    }
+}
+
+bool TestVolume::Exists(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool TestVolume::IsFolder(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool TestVolume::SameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION ia;
+    BY_HANDLE_FILE_INFORMATION ib;
+    if (!GetInformation(a, ia) || !GetInformation(b, ib)) return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+std::uint32_t TestVolume::LinkCount(const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetInformation(path, info)) {
+        ADD_FAILURE() << "cannot read the file information of " << path;
+        return 0;
+    }
+    return info.nNumberOfLinks;
+}
+
+void TestVolume::MakeSparseFile(const std::string& path, std::uint64_t size) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot make " << path << ": error " << ::GetLastError();
+        return;
+    }
+    DWORD unused = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
+        ADD_FAILURE() << "cannot size " << path << ": error " << ::GetLastError();
+    ::CloseHandle(file);
+}
+
+void TestVolume::SetHidden(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !::SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN))
+        ADD_FAILURE() << "cannot mark " << path << " hidden: error " << ::GetLastError();
+}
+
+void TestVolume::SetReadOnly(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !::SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+        ADD_FAILURE() << "cannot make " << path << " read-only: error " << ::GetLastError();
+}
+
+std::string TestVolume::OtherDriveFolder() {
+    // Wine's Z: is the host's root; its /tmp is a folder of our own on another drive letter.
+    for (const char* parent : {"Z:\\tmp", "Z:\\var\\tmp"}) {
+        if (::GetDriveTypeA("Z:\\") == DRIVE_NO_ROOT_DIR) break;
+        if (std::toupper(static_cast<unsigned char>(impl_->root[0])) == 'Z') break;
+        std::string folder = MakeFreshFolder(parent);
+        if (!folder.empty()) {
+            impl_->made.push_back(folder);
+            return folder;
+        }
+    }
+    ADD_FAILURE() << "no other drive to make a folder on";
+    return {};
+}
+
+std::string TestVolume::NonNtfsFolder() {
+    // Drive V: of the test prefix is a writable folder that reports itself as a CD-ROM.
+    char name[100] = {};
+    if (!::GetVolumeInformationA("V:\\", nullptr, 0, nullptr, nullptr, nullptr, name,
+                                 sizeof name) ||
+        lstrcmpiA(name, "NTFS") == 0)
+        return {};
+    std::string folder = MakeFreshFolder("V:");
+    if (folder.empty()) return {};
+    impl_->made.push_back(folder);
+    return folder;
+}
+
+std::string TestVolume::MissingDrive() const {
+    DWORD drives = ::GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter)
+        if ((drives & (1u << (letter - 'A'))) == 0) return std::string(1, letter) + ":";
+    return "Q:";
+}
+
+}  // namespace tessaline::testing
