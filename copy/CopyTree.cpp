@@ -1,0 +1,94 @@
+// Re-creating a folder tree under an empty target, every file a hard link to its source.
+#include "copy/CopyTree.h"
+
+#include <cstdint>
+
+#include "core/FolderPair.h"
+#include "core/FolderWalk.h"
+#include "core/HardLink.h"
+#include "core/PathRules.h"
+#include "core/SystemError.h"
+#include "core/TargetPreparation.h"
+
+namespace tessaline {
+
+namespace {
+
+// Any entry counts here, whatever its attributes: only the two dot names are no content.
+bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
+
+void ReportEnumerationFailure(Operator& op, FileSystem& fs, const std::string& folder,
+                              std::uint32_t code) {
+    ReportSystemError(op, fs, "Unable to enumerate folder " + folder, code);
+}
+
+}  // namespace
+
+bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder) {
+    FolderEnumeration walk(fs, folder);
+    // Every folder but a drive root lists "." and "..", so an enumeration that finds nothing at
+    // all is not taken as proof of emptiness.
+    if (!walk.Started()) {
+        ReportEnumerationFailure(op, fs, folder, walk.Error());
+        return false;
+    }
+    do {
+        if (!IsDotName(walk.Entry().cFileName)) {
+            walk.Close();
+            op.ShowAlert("Folder " + folder + " is not empty.");
+            return false;
+        }
+    } while (walk.Next());
+    if (walk.Error() != kErrorNoMoreFiles) {
+        std::uint32_t code = walk.Error();
+        walk.Close();
+        ReportEnumerationFailure(op, fs, folder, code);
+        return false;
+    }
+    return true;
+}
+
+bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target) {
+    if (!RequireEmptyFolder(fs, op, target)) return false;
+
+    // The listing is complete and its handle closed before anything is made, so the recursion
+    // below never holds an enumeration open.
+    FolderListing listing;
+    if (!ListFolder(fs, op, source, listing)) return false;
+
+    for (const FileEntry& file : listing.files) {
+        const std::string sourcePath = JoinPath(source, file.cFileName);
+        const std::string targetPath = JoinPath(target, file.cFileName);
+        if (!LinkFile(fs, op, targetPath, sourcePath)) {
+            const std::uint32_t code = fs.GetLastError();
+            ReportSystemError(
+                op, fs,
+                "Unable to create hard link " + targetPath + " for source file " + sourcePath,
+                code);
+            return false;
+        }
+    }
+
+    for (const std::string& name : listing.folders) {
+        const std::string sourcePath = JoinPath(source, name);
+        const std::string targetPath = JoinPath(target, name);
+        if (!CreateFolderPath(fs, op, targetPath)) return false;
+        if (!CopyTree(fs, op, sourcePath, targetPath)) return false;
+    }
+    return true;
+}
+
+void RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                    const std::string& targetText) {
+    std::string source = sourceText;
+    std::string target = targetText;
+    NormalizeFolderPath(source);
+    NormalizeFolderPath(target);
+    if (!CheckFolderPair(fs, op, source, target)) return;
+
+    op.AppendLog("");
+    op.AppendLog("Copying folder " + source + " to " + target + " ...");
+    op.AppendLog(CopyTree(fs, op, source, target) ? "Completed copying." : "Failed to copy.");
+}
+
+}  // namespace tessaline

@@ -1,0 +1,143 @@
+// The Copy command from the typed folder texts to its last log line, on real files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "copy/CopyTree.h"
+#include "copy/tests/CopyTestSupport.h"
+
+namespace tessaline::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string Replaced(std::string text, char from, const std::string& to) {
+    std::string out;
+    for (char c : text) {
+        if (c == from)
+            out += to;
+        else
+            out += c;
+    }
+    return out;
+}
+
+class CopyCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Blanks and printf directives inside names must reach the log unchanged.
+        src = vol.Path("from %s 1");
+        dst = vol.Path("to %d");
+        vol.MakeFolder(src);
+        vol.WriteFile(src + "\\a", "a");
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(fs.OpenEnumerations(), 0);
+        EXPECT_EQ(fs.BadCloses(), 0);
+    }
+
+    std::string Opening() const { return "Copying folder " + src + " to " + dst + " ..."; }
+
+    TestVolume vol;
+    FaultFileSystem fs{vol.fs()};
+    ScriptedOperator op;
+    std::string src;
+    std::string dst;
+};
+
+struct TypedCase {
+    const char* name;
+    std::function<std::string(const std::string&)> typed;  // from the text in normal form
+    friend void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CopyCommandTypedTest : public CopyCommandTest,
+                             public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(CopyCommandTypedTest, OpeningLineShowsBothFoldersInNormalForm) {
+    vol.MakeFolder(dst);
+    RunCopyCommand(fs, op, GetParam().typed(src), GetParam().typed(dst));
+    EXPECT_THAT(op.Events(), ElementsAre(Log(""), Log(Opening()), Log("Completed copying.")));
+    EXPECT_TRUE(vol.SameFile(dst + "\\a", src + "\\a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CopyCommandTypedTest,
+    ::testing::Values(
+        TypedCase{"AsIs", [](const std::string& p) { return p; }},
+        TypedCase{"Slashes", [](const std::string& p) { return Replaced(p, '\\', "/"); }},
+        TypedCase{"Blanks", [](const std::string& p) { return "  \t" + p + " \t "; }},
+        TypedCase{"TrailingBackslash", [](const std::string& p) { return p + "\\"; }},
+        TypedCase{"DoubledSeparators",
+                  [](const std::string& p) { return Replaced(p, '\\', "\\/"); }},
+        TypedCase{"AllAtOnce",
+                  [](const std::string& p) { return " " + Replaced(p, '\\', "//") + "/\\ "; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CopyCommandTest, TargetNotEmptyIsLoggedThenAlertedThenFailed) {
+    vol.MakeFolder(dst);
+    vol.WriteFile(dst + "\\old", "old");
+
+    RunCopyCommand(fs, op, src, dst);
+    EXPECT_THAT(op.Events(),
+                ElementsAre(Log(""), Log(Opening()), Alert("Folder " + dst + " is not empty."),
+                            Log("Failed to copy.")));
+    EXPECT_FALSE(vol.Exists(dst + "\\a"));
+}
+
+TEST_F(CopyCommandTest, MissingTargetIsCreatedAfterYesAndFilled) {
+    dst = vol.Path("backup\\data");
+    vol.MakeFolder(src + "\\s");
+    vol.WriteFile(src + "\\s\\c", "c");
+    op.Answer(kIdYes);
+
+    RunCopyCommand(fs, op, src, dst);
+    EXPECT_THAT(
+        op.Events(),
+        ElementsAre(Question("Folder " + dst + " does not exist.\r\nDo you want to create it?",
+                             kAskCreateFolderFlags),
+                    Log(""), Log(Opening()), Log("Completed copying.")));
+    EXPECT_TRUE(vol.SameFile(dst + "\\a", src + "\\a"));
+    EXPECT_TRUE(vol.SameFile(dst + "\\s\\c", src + "\\s\\c"));
+}
+
+TEST_F(CopyCommandTest, MissingTargetRefusedWithNoLogsNothing) {
+    dst = vol.Path("backup");
+    op.Answer(kIdNo);
+
+    RunCopyCommand(fs, op, src, dst);
+    EXPECT_THAT(op.LogLines(), IsEmpty());
+    EXPECT_THAT(op.Alerts(), IsEmpty());
+    EXPECT_FALSE(vol.Exists(dst));
+}
+
+TEST_F(CopyCommandTest, RefusedPairShowsOneAlertAndLogsNothing) {
+    struct Row {
+        std::string source;
+        std::string target;
+        std::string alert;
+    };
+    vol.MakeFolder(src + "\\s");
+    const Row rows[] = {
+        {"", dst, "Invalid folder name: "},
+        {src, src, "Target folder cannot reside under source."},
+        {src, Replaced(src, '\\', "/") + "/", "Target folder cannot reside under source."},
+        {src + "\\s", src, "Source folder cannot reside under target."},
+    };
+    for (const Row& row : rows) {
+        ScriptedOperator rowOp;
+        RunCopyCommand(fs, rowOp, row.source, row.target);
+        EXPECT_THAT(rowOp.Events(), ElementsAre(Alert(row.alert)))
+            << "'" << row.source << "' to '" << row.target << "'";
+    }
+    EXPECT_THAT(fs.CallsOf(FsCall::CreateHardLinkA), IsEmpty());
+    EXPECT_THAT(fs.CallsOf(FsCall::MakeDirectory), IsEmpty());
+}
+
+}  // namespace
+}  // namespace tessaline::testing
