@@ -1,0 +1,50 @@
+// The fixture of the end-to-end tests: each test starts a Tessaline.exe of its own.
+#include "tests/e2e/ProgramTest.h"
+
+#include "core/WindowsSupport.h"
+
+namespace tessaline::testing {
+
+std::string TessalineExe() {
+    char path[MAX_PATH * 4] = {};
+    const DWORD length = GetEnvironmentVariableA("TESSALINE_EXE", path, sizeof path);
+    return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
+}
+
+std::string StoredSetting(const char* name, bool* found) {
+    *found = false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Varrowby\\Tessaline\\UserSettings", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return {};
+    }
+    char value[4096] = {};
+    DWORD size = sizeof value - 1;
+    DWORD type = 0;
+    const LONG result =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_SZ) return {};
+    *found = true;
+    return std::string(value, size > 0 && value[size - 1] == '\0' ? size - 1 : size);
+}
+
+void ProgramTest::TearDown() {
+    // The runner takes a picture of the screen when asked; the program must still be showing.
+    char request[MAX_PATH * 4] = {};
+    const DWORD length =
+        GetEnvironmentVariableA("TESSALINE_E2E_SCREENSHOT", request, sizeof request);
+    if (!HasFailure() || length == 0 || length >= sizeof request) return;
+    const HANDLE file = CreateFileA(request, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    CloseHandle(file);
+    e2e::WaitUntil([&] { return GetFileAttributesA(request) == INVALID_FILE_ATTRIBUTES; });
+}
+
+void ProgramTest::SetUp() {
+    const std::string exe = TessalineExe();
+    ASSERT_FALSE(exe.empty()) << "TESSALINE_EXE names no program; run the tests through CTest";
+    ASSERT_TRUE(program.Start(exe)) << program.error();
+}
+
+}  // namespace tessaline::testing

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Runs one end-to-end test process under Wine on a Wine prefix and an X display of its own, so that
+# tests run in parallel and leave no process behind.
+# Usage: run-e2e.sh STATE_DIR SHARED_WINE_STATE TESSALINE_EXE PROGRAM [ARGS...]
+#        run-e2e.sh --prepare STATE_DIR     makes the template prefix (once per build tree)
+#        run-e2e.sh --verify STATE_DIR      fails when a test has changed the template
+# A fresh prefix costs about 15 s, so each test gets a hard-linked copy of one template (a few
+# tens of milliseconds) with the registry files copied for real: Wine rewrites those.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Names, modes, sizes, times and contents of the template's files.
+manifest() {
+    (cd "$1" && find . -type f -printf '%p %m %s %T@\n' | LC_ALL=C sort &&
+        find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha1sum)
+}
+
+prepare_template() {
+    local state=$1 template=$1/template
+    mkdir -p "$state"
+    {
+        flock 9
+        if [ ! -f "$template/.e2e-ready" ]; then
+            rm -rf "$template"
+            WINEPREFIX=$template wineboot -i </dev/null >/dev/null 2>&1
+            WINEPREFIX=$template wineserver -w
+            touch "$template/.e2e-ready"
+            manifest "$template" >"$state/template.manifest"
+        fi
+    } 9>"$state/template.lock"
+}
+
+case ${1:-} in
+--prepare)
+    prepare_template "$2"
+    exit 0
+    ;;
+--verify)
+    cd "$2"
+    {
+        flock -s 9
+        if ! manifest template | cmp -s - template.manifest; then
+            echo "the template prefix $2/template was changed by a test:"
+            manifest template | diff template.manifest - | head -20
+            exit 1
+        fi
+    } 9>template.lock
+    echo "the template prefix is unchanged"
+    exit 0
+    ;;
+esac
+
+state=$1 shared=$2 exe=$3
+shift 3
+
+# Listing the tests starts no program: the build tree's shared prefix serves.
+for arg in "$@"; do
+    if [ "$arg" = --gtest_list_tests ]; then
+        exec "$here/../../cmake/wine-run.sh" "$shared" "$@"
+    fi
+done
+
+prepare_template "$state"
+mkdir -p "$state/runs"
+run=$(mktemp -d "$state/runs/run.XXXXXX")
+prefix=$run/prefix
+xvfb_pid=""
+cleanup() {
+    set +e
+    if [ -d "$prefix" ]; then
+        WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
+        WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$run"
+}
+trap cleanup EXIT
+
+{
+    flock -s 9
+    cp -al "$state/template" "$prefix"
+} 9>"$state/template.lock"
+for reg in "$prefix"/*.reg; do
+    cp --remove-destination "$state/template/${reg##*/}" "$reg"
+done
+
+# Xvfb picks a free display itself and writes its number; it holds none of our pipes.
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$run/display" </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$run/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+done
+display=$(tr -dc 0-9 <"$run/display")
+if [ -z "$display" ]; then
+    echo "Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=:$display WINEPREFIX=$prefix
+
+# One persistent server with its services detached from CTest's pipes, or CTest waits for ever.
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+export TESSALINE_EXE="Z:${exe//\//\\}"
+# A test that fails asks for a picture of the screen while the program still shows it.
+name=$(printf '%s\n' "$@" | sed -n 's/^--gtest_filter=//p' | tr -c 'A-Za-z0-9._\n-' _)
+request=$run/screenshot-request
+export TESSALINE_E2E_SCREENSHOT="Z:${request//\//\\}"
+(
+    while :; do
+        if [ -e "$request" ]; then
+            mkdir -p "$state/failures"
+            shot=$state/failures/${name:-run}.png
+            import -display "$DISPLAY" -window root "$shot" 2>/dev/null &&
+                echo "The screen at the failure: $shot" >&2
+            rm -f "$request"
+        fi
+        sleep 0.1
+    done
+) </dev/null &
+watcher_pid=$!
+status=0
+wine "$@" || status=$?
+kill "$watcher_pid" 2>/dev/null || true
+wait "$watcher_pid" 2>/dev/null || true
+exit "$status"
