@@ -12,20 +12,22 @@ export WINEPREFIX="$state/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES
 
 {
     flock 9
+    # Everything started here closes the lock first: the server and its services outlive the
+    # block and would otherwise hold the lock until they exit.
     if [ ! -f "$WINEPREFIX/.tessaline-ready" ]; then
         rm -rf "$WINEPREFIX"
-        wineboot -i </dev/null >/dev/null 2>&1
-        wineserver -w
+        wineboot -i </dev/null >/dev/null 2>&1 9>&-
+        wineserver -w 9>&-
         # V: is a writable folder that Wine reports as a CD-ROM ("CDFS"): a real non-NTFS volume.
         mkdir -p "$state/cdrom-drive"
         ln -sfn "$state/cdrom-drive" "$WINEPREFIX/dosdevices/v:"
-        wine reg add 'HKLM\Software\Wine\Drives' /v v: /d cdrom /f </dev/null >/dev/null 2>&1
-        wineserver -w
-        wineserver -k || true
+        wine reg add 'HKLM\Software\Wine\Drives' /v v: /d cdrom /f </dev/null >/dev/null 2>&1 9>&-
+        wineserver -w 9>&-
+        wineserver -k 9>&- || true
         touch "$WINEPREFIX/.tessaline-ready"
     fi
-    wineserver -p120 </dev/null >/dev/null 2>&1 || true
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    wineserver -p120 </dev/null >/dev/null 2>&1 9>&- || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
 } 9>"$state/lock"
 
 exec wine "$@"
