@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds Tessaline.exe and takes the README's picture of its dialog under Wine on a virtual display.
+# Usage: tools/screenshot.sh [OUTPUT.png]       (default: docs/screenshot.png)
+#        TESSALINE_BUILD_DIR=DIR builds in DIR instead of the preset's build/windows.
+# The program runs on a prefix of its own made for the picture, so it shows a first start: no
+# stored folders. Nothing of the prefix or the display is left behind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output=${1:-docs/screenshot.png}
+build=$(realpath -m "${TESSALINE_BUILD_DIR:-build/windows}")
+cmake --preset windows -B "$build" >/dev/null
+cmake --build "$build" --target Tessaline
+exe=$build/Tessaline.exe
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=""
+cleanup() {
+    set +e
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "Making a Wine prefix for the picture (about 15 s) ..."
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
+# Without a window manager on the display, Wine draws the caption and frame itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
+wineserver -w
+
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+export DISPLAY=:$(tr -dc 0-9 <"$work/display")
+
+wineserver -p </dev/null >/dev/null 2>&1
+wine "$exe" </dev/null >/dev/null 2>&1 &
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
+if [ -z "$window" ]; then
+    echo "the dialog did not show" >&2
+    exit 1
+fi
+# Let the dialog finish painting.
+sleep 1
+mkdir -p "$(dirname "$output")"
+import -window "$window" "$output"
+echo "Wrote $output ($(identify -format '%wx%h' "$output"))"
