@@ -23,8 +23,13 @@ prepare_template() {
         flock 9
         if [ ! -f "$template/.e2e-ready" ]; then
             rm -rf "$template"
-            WINEPREFIX=$template wineboot -i </dev/null >/dev/null 2>&1
-            WINEPREFIX=$template wineserver -w
+            # The server and its services must not hold the lock after the block.
+            WINEPREFIX=$template wineboot -i </dev/null >/dev/null 2>&1 9>&-
+            # No window manager runs on the test displays: Wine draws the frames itself, so a
+            # picture taken at a failure shows the captions.
+            WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N \
+                /f </dev/null >/dev/null 2>&1 9>&-
+            WINEPREFIX=$template wineserver -w 9>&-
             touch "$template/.e2e-ready"
             manifest "$template" >"$state/template.manifest"
         fi
