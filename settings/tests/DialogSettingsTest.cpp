@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -86,6 +88,9 @@ struct ListCase {
     int nextSelected;
     std::string nextSavedList;  // the store after a save in the second run
 };
+
+// Test names and failures show the case by its label.
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.label; }
 
 class SplitSizeList : public ::testing::TestWithParam<ListCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,6 +68,9 @@ struct DamagedFile {
     std::string content;
     std::string copyFrom;  // what CopyFrom reads as
 };
+
+// Test names and failures show the case by its label.
+void PrintTo(const DamagedFile& c, std::ostream* os) { *os << c.label; }
 
 class FileSettingsDamaged : public FileSettingsStoreTest,
                             public ::testing::WithParamInterface<DamagedFile> {};

@@ -1,6 +1,8 @@
 // The registry store against values made with the raw registry calls.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "core/WindowsSupport.h"
@@ -53,6 +55,9 @@ struct RawValue {
     std::string data;
     std::string read;
 };
+
+// Test names and failures show the case by its label.
+void PrintTo(const RawValue& c, std::ostream* os) { *os << c.label; }
 
 class RegistryRawValue : public RegistrySettingsStoreTest,
                          public ::testing::WithParamInterface<RawValue> {};

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "settings/SettingsStore.h"
 #include "settings/tests/ScratchStore.h"
 
@@ -54,6 +56,9 @@ struct RoundTrip {
     std::string written;
     std::string read;
 };
+
+// Test names and failures show the case by its label.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
 
 class SettingsStoreRoundTrip : public SettingsStoreTest,
                                public ::testing::WithParamInterface<RoundTrip> {};
