@@ -35,6 +35,9 @@ class MainDialog : public ModalDialog, public Operator, public DialogControls {
     bool OnCommand(int controlId, int notification) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
+    // Where a command's BusyCursor registers, so that boxes can lift it.
+    BusyCursor** ActiveBusyCursorSlot() { return &activeBusyCursor; }
+
   private:
     struct CommandRoute {
         int controlId;

@@ -1,0 +1,294 @@
+// The main dialog on real controls: the log pane, the controls the settings use, message boxes
+// with the busy cursor, the system menu and icons, and how the modal run ends.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MainDialog.h"
+
+namespace tessaline::testing {
+namespace {
+
+constexpr UINT kProbeMessage = WM_APP + 1;
+constexpr INT_PTR kProbeDone = 100;
+
+// Runs a test body inside the modal run, once the dialog is initialised and idle.
+class ProbeDialog : public MainDialog {
+  public:
+    explicit ProbeDialog(std::function<void(ProbeDialog&)> body) : body(std::move(body)) {}
+
+    INT_PTR Run() { return DoModal(); }
+    void Finish() { EndDialog(kProbeDone); }
+    using MainDialog::ActiveBusyCursorSlot;
+
+  protected:
+    BOOL OnInitDialog() override {
+        const BOOL result = MainDialog::OnInitDialog();
+        PostMessageA(Window(), kProbeMessage, 0, 0);
+        return result;
+    }
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override {
+        if (message == kProbeMessage) {
+            body(*this);
+            return true;
+        }
+        return MainDialog::OnMessage(message, wParam, lParam, result);
+    }
+
+  private:
+    std::function<void(ProbeDialog&)> body;
+};
+
+std::string TextOf(HWND window) {
+    char buffer[4096] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+class MainDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Without a display (no X server for Wine) no window can be made at all.
+        HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
+        if (probe == nullptr) {
+            GTEST_SKIP() << "no display: the dialog cannot be created";
+        }
+        DestroyWindow(probe);
+    }
+
+    // Runs the body in the dialog; the body ends the run itself or calls Finish.
+    INT_PTR RunDialog(std::function<void(ProbeDialog&)> body) {
+        ProbeDialog dialog(std::move(body));
+        return dialog.Run();
+    }
+};
+
+TEST_F(MainDialogTest, LogPaneHoldsTheSeparatorInFrontOfEachLine) {
+    std::string text;
+    RunDialog([&](ProbeDialog& d) {
+        d.AppendLog("");
+        d.AppendLog("A");
+        text = TextOf(GetDlgItem(d.Window(), IDC_LOG));
+        d.Finish();
+    });
+    EXPECT_EQ(text, "\r\n\r\nA");
+}
+
+TEST_F(MainDialogTest, LogPaneShowsTheLastLineAtTheLeftEdge) {
+    int firstVisibleLine = -1;
+    POINT lastLineStart{-1, -1};
+    RECT client{};
+    RunDialog([&](ProbeDialog& d) {
+        for (int i = 0; i < 30; ++i) {
+            d.AppendLog("line " + std::to_string(i));
+        }
+        d.AppendLog("long " + std::string(400, 'x'));
+        HWND pane = GetDlgItem(d.Window(), IDC_LOG);
+        firstVisibleLine = static_cast<int>(SendMessageA(pane, EM_GETFIRSTVISIBLELINE, 0, 0));
+        const LRESULT lastLine = SendMessageA(pane, EM_GETLINECOUNT, 0, 0) - 1;
+        const LRESULT start = SendMessageA(pane, EM_LINEINDEX, lastLine, 0);
+        const LRESULT position = SendMessageA(pane, EM_POSFROMCHAR, start, 0);
+        lastLineStart = {static_cast<short>(LOWORD(position)),
+                         static_cast<short>(HIWORD(position))};
+        GetClientRect(pane, &client);
+        d.Finish();
+    });
+    EXPECT_GT(firstVisibleLine, 0) << "the pane did not scroll down";
+    EXPECT_GE(lastLineStart.x, 0) << "the pane is scrolled to the right";
+    EXPECT_LT(lastLineStart.x, 10) << "the pane is scrolled to the right";
+    EXPECT_GE(lastLineStart.y, 0);
+    EXPECT_LT(lastLineStart.y, client.bottom) << "the last line is below the view";
+}
+
+TEST_F(MainDialogTest, FolderFieldsKeepTheirOwnTexts) {
+    const int fields[] = {IDC_COPY_FROM, IDC_COPY_TO, IDC_SPLIT_FROM, IDC_SPLIT_TO};
+    std::vector<std::string> read;
+    RunDialog([&](ProbeDialog& d) {
+        for (int id : fields) {
+            d.SetFieldText(id, "C:\\folder " + std::to_string(id));
+        }
+        for (int id : fields) {
+            read.push_back(d.GetFieldText(id));
+        }
+        d.Finish();
+    });
+    ASSERT_EQ(read.size(), 4u);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i], "C:\\folder " + std::to_string(fields[i]));
+    }
+}
+
+TEST_F(MainDialogTest, SizeSelectorListsInOrderAndShowsTheSelection) {
+    std::vector<int> indices;
+    int count = -1;
+    std::string second, outOfRange, typedBefore, selected;
+    RunDialog([&](ProbeDialog& d) {
+        for (const char* entry : {"8800 (DVD9)", "740 (CD)", "4400 (DVD5)"}) {
+            indices.push_back(d.AddSizeEntry(entry));
+        }
+        count = d.SizeEntryCount();
+        second = d.SizeEntryText(1);
+        outOfRange = d.SizeEntryText(3);
+        typedBefore = d.SizeSelectorText();
+        d.SelectSizeEntry(2);
+        selected = d.SizeSelectorText();
+        d.Finish();
+    });
+    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2})) << "the list must not sort";
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(second, "740 (CD)");
+    EXPECT_EQ(outOfRange, "");
+    EXPECT_EQ(typedBefore, "");
+    EXPECT_EQ(selected, "4400 (DVD5)");
+}
+
+TEST_F(MainDialogTest, SystemMenuEndsWithTheAboutItem) {
+    int count = 0;
+    UINT lastId = 0, separatorState = 0;
+    std::string lastText;
+    RunDialog([&](ProbeDialog& d) {
+        HMENU menu = GetSystemMenu(d.Window(), FALSE);
+        count = GetMenuItemCount(menu);
+        if (count >= 2) {
+            lastId = GetMenuItemID(menu, count - 1);
+            char text[64] = {};
+            GetMenuStringA(menu, count - 1, text, sizeof text, MF_BYPOSITION);
+            lastText = text;
+            separatorState = GetMenuState(menu, count - 2, MF_BYPOSITION);
+        }
+        d.Finish();
+    });
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(lastId, static_cast<UINT>(IDM_ABOUTBOX));
+    EXPECT_EQ(lastText, "&About Tessaline...");
+    EXPECT_TRUE(separatorState & MF_SEPARATOR);
+}
+
+TEST_F(MainDialogTest, ProgramIconIsWindowIconAndDragIcon) {
+    LRESULT big = 0, small = 0, drag = 0;
+    HWND focus = nullptr, copyFrom = nullptr;
+    RunDialog([&](ProbeDialog& d) {
+        big = SendMessageA(d.Window(), WM_GETICON, ICON_BIG, 0);
+        small = SendMessageA(d.Window(), WM_GETICON, ICON_SMALL, 0);
+        drag = SendMessageA(d.Window(), WM_QUERYDRAGICON, 0, 0);
+        focus = GetFocus();
+        copyFrom = GetDlgItem(d.Window(), IDC_COPY_FROM);
+        d.Finish();
+    });
+    EXPECT_NE(big, 0);
+    EXPECT_EQ(small, big);
+    EXPECT_EQ(drag, big);
+    EXPECT_EQ(focus, copyFrom) << "the focus does not start in the Copy source field";
+}
+
+TEST_F(MainDialogTest, EndsWithOkOrCancelByEveryRoute) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND dialog)> act;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {"Quit button", [](HWND w) { PostMessageA(GetDlgItem(w, IDCANCEL), BM_CLICK, 0, 0); },
+         IDCANCEL},
+        {"close box", [](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); }, IDCANCEL},
+        {"Close on the system menu", [](HWND w) { PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); },
+         IDCANCEL},
+        {"Escape in a field",
+         [](HWND w) { PostMessageA(GetDlgItem(w, IDC_COPY_TO), WM_KEYDOWN, VK_ESCAPE, 0); },
+         IDCANCEL},
+        {"Enter in a field",
+         [](HWND w) { PostMessageA(GetDlgItem(w, IDC_SPLIT_FROM), WM_KEYDOWN, VK_RETURN, 0); },
+         IDOK},
+        {"OK command", [](HWND w) { PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); }, IDOK},
+    };
+    for (const Case& c : cases) {
+        const INT_PTR result = RunDialog([&](ProbeDialog& d) { c.act(d.Window()); });
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+}
+
+// Closes the next message box from inside its own modal loop and records what it showed.
+struct BoxWatcher {
+    static BoxWatcher* current;
+    std::string caption, text;
+    bool hasOk = false, hasCancel = false;
+    int focusedButton = 0;
+    HCURSOR cursorWhileOpen = nullptr;
+    UINT_PTR timer = 0;
+
+    BoxWatcher() {
+        current = this;
+        timer = SetTimer(nullptr, 0, 50, &BoxWatcher::Tick);
+    }
+    ~BoxWatcher() {
+        KillTimer(nullptr, timer);
+        current = nullptr;
+    }
+
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = GetActiveWindow();
+        char className[16] = {};
+        if (box == nullptr || current == nullptr || GetWindow(box, GW_OWNER) == nullptr ||
+            !GetClassNameA(box, className, sizeof className) ||
+            std::string(className) != "#32770") {
+            return;
+        }
+        BoxWatcher& w = *current;
+        w.caption = TextOf(box);
+        w.text = TextOf(GetDlgItem(box, 0xFFFF));
+        w.hasOk = GetDlgItem(box, IDOK) != nullptr;
+        w.hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+        HWND focus = GetFocus();
+        w.focusedButton = GetDlgCtrlID(focus);
+        w.cursorWhileOpen = GetCursor();
+        // As the operator pressing Enter at once.
+        PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
+    }
+};
+BoxWatcher* BoxWatcher::current = nullptr;
+
+TEST_F(MainDialogTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
+    BoxWatcher watcher;
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    HCURSOR afterBox = nullptr, afterCommand = nullptr;
+    RunDialog([&](ProbeDialog& d) {
+        SetCursor(arrow);
+        {
+            SystemCursors cursors;
+            BusyCursor busy(cursors, d.ActiveBusyCursorSlot());
+            d.ShowAlert("Invalid folder name: x");
+            afterBox = GetCursor();
+        }
+        afterCommand = GetCursor();
+        d.Finish();
+    });
+    EXPECT_EQ(watcher.caption, "tessaline_tests");
+    EXPECT_EQ(watcher.text, "Invalid folder name: x");
+    EXPECT_TRUE(watcher.hasOk);
+    EXPECT_FALSE(watcher.hasCancel);
+    EXPECT_EQ(watcher.cursorWhileOpen, arrow);
+    EXPECT_EQ(afterBox, wait);
+    EXPECT_EQ(afterCommand, arrow);
+}
+
+TEST_F(MainDialogTest, CleanQuestionAnswersCancelOnEnter) {
+    BoxWatcher watcher;
+    int answer = 0;
+    RunDialog([&](ProbeDialog& d) {
+        answer =
+            d.AskUser("Do you want to delete contents of folder C:\\t ?", kAskCleanFolderFlags);
+        d.Finish();
+    });
+    EXPECT_EQ(watcher.text, "Do you want to delete contents of folder C:\\t ?");
+    EXPECT_TRUE(watcher.hasOk);
+    EXPECT_TRUE(watcher.hasCancel);
+    EXPECT_EQ(watcher.focusedButton, IDCANCEL);
+    EXPECT_EQ(answer, IDCANCEL);
+}
+
+}  // namespace
+}  // namespace tessaline::testing
