@@ -13,7 +13,8 @@ namespace {
 struct EndWay {
     const char* name;
     void (*end)(const e2e::Program& program);
-    bool savesSettings;  // the Cancel route saves; Enter in a field ends with OK and does not
+    bool
+        savesSettings;  // the Cancel route saves; Enter off a push button ends with OK and does not
 };
 
 // Names the case in test listings instead of its bytes.
@@ -25,8 +26,15 @@ const EndWay kEndWays[] = {
      [](const e2e::Program& p) { e2e::PostKey(p.control(IDC_COPY_FROM), VK_ESCAPE); }, true},
     {"CloseBox", [](const e2e::Program& p) { e2e::PostSystemCommand(p.dialog(), SC_CLOSE); }, true},
     {"CloseRequest", [](const e2e::Program& p) { e2e::PostClose(p.dialog()); }, true},
+    {"AltF4InAField",
+     [](const e2e::Program& p) { e2e::PostAltKey(p.control(IDC_SPLIT_TO), VK_F4); }, true},
     {"EnterInAField",
      [](const e2e::Program& p) { e2e::PostKey(p.control(IDC_COPY_FROM), VK_RETURN); }, false},
+    {"EnterInTheSizeSelector",
+     [](const e2e::Program& p) {
+         e2e::PostKey(e2e::FindDescendant(p.control(IDC_SPLIT_SIZE), "Edit"), VK_RETURN);
+     },
+     false},
 };
 
 class EndingTest : public ProgramTest, public ::testing::WithParamInterface<EndWay> {};

@@ -207,6 +207,12 @@ void PostKey(HWND control, UINT virtualKey) {
     PostMessageW(control, WM_KEYUP, virtualKey, KeyData(virtualKey, true));
 }
 
+void PostAltKey(HWND control, UINT virtualKey) {
+    constexpr LPARAM kAltDown = LPARAM{1} << 29;
+    PostMessageW(control, WM_SYSKEYDOWN, virtualKey, KeyData(virtualKey, false) | kAltDown);
+    PostMessageW(control, WM_SYSKEYUP, virtualKey, KeyData(virtualKey, true) | kAltDown);
+}
+
 void PostSystemCommand(HWND window, WPARAM command) {
     PostMessageW(window, WM_SYSCOMMAND, command, 0);
 }

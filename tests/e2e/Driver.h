@@ -51,6 +51,7 @@ RECT DialogUnitsToPixels(const BaseUnits& units, int x, int y, int width, int he
 // it is posted: a click that opens a modal box must not block the test.
 void PostClick(HWND button);
 void PostKey(HWND control, UINT virtualKey);
+void PostAltKey(HWND control, UINT virtualKey);
 void PostSystemCommand(HWND window, WPARAM command);
 void PostClose(HWND window);
 

@@ -94,6 +94,9 @@ void ExpectStyles(const ControlRow& row, HWND control) {
             break;
         case Kind::Log:
             EXPECT_TRUE(has(ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_READONLY));
+            // Without it Enter in the pane is the OK command on Windows. Wine's multi-line edit
+            // drops that Enter when no OK button exists, so it is checked here, not driven.
+            EXPECT_FALSE(has(ES_WANTRETURN));
             EXPECT_TRUE(has(WS_VSCROLL));
             EXPECT_TRUE(HasBorder(control));
             break;
