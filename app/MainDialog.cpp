@@ -6,6 +6,7 @@
 #include "app/AboutDialog.h"
 #include "app/FolderBrowser.h"
 #include "app/ShellText.h"
+#include "copy/CopyTree.h"
 
 namespace tessaline {
 
@@ -56,6 +57,7 @@ const MainDialog::CommandRoute MainDialog::routes[] = {
 
 MainDialog::MainDialog(HWND parent)
     : ModalDialog(IDD_TESSALINE_DIALOG, parent),
+      settings(MakeUserSettingsStore()),
       appIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
       title(ApplicationTitle(ModuleFileName())) {}
 
@@ -135,9 +137,12 @@ void MainDialog::BrowseForField(int fieldId) {
     }
 }
 
-// The Copy job plugs in here: SaveSettings, a BusyCursor registered in activeBusyCursor, then
-// RunCopyCommand with the texts of fields 1002 and 1003. Until then the button does nothing.
-void MainDialog::OnCopy() {}
+void MainDialog::OnCopy() {
+    // Saved first, so that the folders are remembered even when the copy is then refused.
+    SaveSettings();
+    BusyCursor busy(cursors, &activeBusyCursor);
+    RunCopyCommand(fileSystem, *this, GetFieldText(IDC_COPY_FROM), GetFieldText(IDC_COPY_TO));
+}
 
 // The Split job plugs in here, on fields 1011 and 1013 and the size selector.
 void MainDialog::OnSplit() {}
@@ -151,12 +156,9 @@ void MainDialog::OnQuit() {
     OnCancel();
 }
 
-// LoadDialogSettings on this dialog and the user's store plugs in here; the fields stay empty
-// until it does.
-void MainDialog::LoadSettings() {}
+void MainDialog::LoadSettings() { LoadDialogSettings(*this, *settings); }
 
-// SaveDialogSettings on this dialog and the user's store plugs in here; nothing is stored yet.
-void MainDialog::SaveSettings() {}
+void MainDialog::SaveSettings() { SaveDialogSettings(*this, *settings); }
 
 CursorDisplay::Cursor MainDialog::LiftBusyCursor() {
     return tessaline::LiftBusyCursor(activeBusyCursor);

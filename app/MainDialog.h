@@ -1,14 +1,17 @@
 // The main dialog: the folder fields, the job buttons, the log pane and the operator's feedback.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/BusyCursor.h"
 #include "app/ModalDialog.h"
 #include "app/SystemCursors.h"
 #include "core/Operator.h"
+#include "core/Win32FileSystem.h"
 #include "resources/resource.h"
 #include "settings/DialogSettings.h"
+#include "settings/SettingsStore.h"
 
 namespace tessaline {
 
@@ -68,6 +71,8 @@ class MainDialog : public ModalDialog, public Operator, public DialogControls {
     void SaveSettings();
 
     SystemCursors cursors;
+    Win32FileSystem fileSystem;
+    std::unique_ptr<SettingsStore> settings;
     BusyCursor* activeBusyCursor = nullptr;
     HICON appIcon;
     std::string title;  // every message box's caption
