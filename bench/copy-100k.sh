@@ -26,7 +26,8 @@ for i in $(seq -w 0 99); do
     for j in 0 1 2 3 4 5 6 7 8 9; do
         d=$work/src/d$i/e$j
         mkdir -p "$d"
-        for f in f{00..99}; do printf '%s\n' "$f" >"$d/$f"; done
+        # split writes the hundred one-line files f00 ... f99 in one process.
+        (cd "$d" && seq -w 0 99 | split -l 1 -d -a 2 - f)
     done
 done
 files=$(find "$work/src" -type f | wc -l)
