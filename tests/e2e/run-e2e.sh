@@ -3,7 +3,8 @@
 # tests run in parallel and leave no process behind.
 # Usage: run-e2e.sh STATE_DIR SHARED_WINE_STATE TESSALINE_EXE PROGRAM [ARGS...]
 #        run-e2e.sh --prepare STATE_DIR     makes the template prefix (once per build tree)
-#        run-e2e.sh --verify STATE_DIR      fails when a test has changed the template
+#        run-e2e.sh --verify STATE_DIR      fails when a test has changed the template or left a
+#                                           process or prefix behind
 # A fresh prefix costs about 15 s, so each test gets a hard-linked copy of one template (a few
 # tens of milliseconds) with the registry files copied for real: Wine rewrites those.
 set -euo pipefail
@@ -43,6 +44,17 @@ case ${1:-} in
     ;;
 --verify)
     cd "$2"
+    # Every process a test started carries its run's name in its environment.
+    left=$(grep -lsz "^TESSALINE_E2E_RUN=$PWD/runs/" /proc/[0-9]*/environ | cut -d/ -f3 || true)
+    if [ -n "$left" ]; then
+        echo "processes of finished tests are still running:"
+        ps -o pid,args -p "$(echo $left | tr ' ' ,)"
+        exit 1
+    fi
+    if [ -n "$(ls -A runs 2>/dev/null)" ]; then
+        echo "prefixes of finished tests were left behind: $(ls runs)"
+        exit 1
+    fi
     {
         flock -s 9
         if ! manifest template | cmp -s - template.manifest; then
@@ -51,12 +63,13 @@ case ${1:-} in
             exit 1
         fi
     } 9>template.lock
-    echo "the template prefix is unchanged"
+    echo "no test left a process or a prefix behind, and the template prefix is unchanged"
     exit 0
     ;;
 esac
 
-state=$1 shared=$2 exe=$3
+mkdir -p "$1"
+state=$(cd "$1" && pwd) shared=$2 exe=$3
 shift 3
 
 # Listing the tests starts no program: the build tree's shared prefix serves.
@@ -69,6 +82,7 @@ done
 prepare_template "$state"
 mkdir -p "$state/runs"
 run=$(mktemp -d "$state/runs/run.XXXXXX")
+export TESSALINE_E2E_RUN=$run
 prefix=$run/prefix
 xvfb_pid=""
 cleanup() {
