@@ -111,8 +111,9 @@ TEST_F(CopyCommandTest, MissingTargetRefusedWithNoLogsNothing) {
     op.Answer(kIdNo);
 
     RunCopyCommand(fs, op, src, dst);
-    EXPECT_THAT(op.LogLines(), IsEmpty());
-    EXPECT_THAT(op.Alerts(), IsEmpty());
+    EXPECT_THAT(op.Events(), ElementsAre(Question(
+                                 "Folder " + dst + " does not exist.\r\nDo you want to create it?",
+                                 kAskCreateFolderFlags)));
     EXPECT_FALSE(vol.Exists(dst));
 }
 

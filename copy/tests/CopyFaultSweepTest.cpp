@@ -66,6 +66,7 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
         ASSERT_EQ(op.LogLines().back(), "Completed copying.");
         clean = Failable(fs.Calls());
     }
+    ASSERT_EQ(TreePicture(vol, cleanTarget), sourceBefore);
     ASSERT_GT(clean.size(), pairCalls);
 
     std::set<FsCall> swept;
