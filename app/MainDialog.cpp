@@ -1,6 +1,7 @@
 // The main dialog's initialisation, routing, painting and operator feedback.
 #include "app/MainDialog.h"
 
+#include <utility>
 #include <vector>
 
 #include "app/AboutDialog.h"
@@ -55,9 +56,9 @@ const MainDialog::CommandRoute MainDialog::routes[] = {
     {IDC_SPLIT_SIZE, CBN_SELCHANGE, &MainDialog::OnSizeSelected},
 };
 
-MainDialog::MainDialog(HWND parent)
+MainDialog::MainDialog(HWND parent, std::unique_ptr<SettingsStore> store)
     : ModalDialog(IDD_TESSALINE_DIALOG, parent),
-      settings(MakeUserSettingsStore()),
+      settings(std::move(store)),
       appIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
       title(ApplicationTitle(ModuleFileName())) {}
 

@@ -17,7 +17,9 @@ namespace tessaline {
 
 class MainDialog : public ModalDialog, public Operator, public DialogControls {
   public:
-    explicit MainDialog(HWND parent = nullptr);
+    // The settings live in the given store; the program passes the current user's.
+    explicit MainDialog(HWND parent = nullptr,
+                        std::unique_ptr<SettingsStore> store = MakeUserSettingsStore());
 
     // Operator: the log pane, alerts and questions. Boxes show the pre-command cursor while open.
     void AppendLog(const std::string& line) override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,34 @@ namespace {
 constexpr UINT kProbeMessage = WM_APP + 1;
 constexpr INT_PTR kProbeDone = 100;
 
+struct StoreRecord {
+    std::map<std::string, std::string> values;
+    int writes = 0;
+};
+
+// Settings kept in memory, so that the tests never touch the user's registry.
+class MemoryStore : public SettingsStore {
+  public:
+    explicit MemoryStore(StoreRecord& record) : record(record) {}
+    bool WriteSetting(const std::string& name, const std::string& text) override {
+        ++record.writes;
+        record.values[name] = text;
+        return true;
+    }
+    std::string ReadSetting(const std::string& name) override {
+        const auto found = record.values.find(name);
+        return found == record.values.end() ? std::string() : found->second;
+    }
+
+  private:
+    StoreRecord& record;
+};
+
 // Runs a test body inside the modal run, once the dialog is initialised and idle.
 class ProbeDialog : public MainDialog {
   public:
-    explicit ProbeDialog(std::function<void(ProbeDialog&)> body) : body(std::move(body)) {}
+    ProbeDialog(std::function<void(ProbeDialog&)> body, StoreRecord& store)
+        : MainDialog(nullptr, std::make_unique<MemoryStore>(store)), body(std::move(body)) {}
 
     INT_PTR Run() { return DoModal(); }
     void Finish() { EndDialog(kProbeDone); }
@@ -61,9 +87,11 @@ class MainDialogTest : public ::testing::Test {
 
     // Runs the body in the dialog; the body ends the run itself or calls Finish.
     INT_PTR RunDialog(std::function<void(ProbeDialog&)> body) {
-        ProbeDialog dialog(std::move(body));
+        ProbeDialog dialog(std::move(body), store);
         return dialog.Run();
     }
+
+    StoreRecord store;
 };
 
 TEST_F(MainDialogTest, LogPaneHoldsTheSeparatorInFrontOfEachLine) {
@@ -122,27 +150,28 @@ TEST_F(MainDialogTest, FolderFieldsKeepTheirOwnTexts) {
 }
 
 TEST_F(MainDialogTest, SizeSelectorListsInOrderAndShowsTheSelection) {
+    int loaded = -1, count = -1;
     std::vector<int> indices;
-    int count = -1;
-    std::string second, outOfRange, typedBefore, selected;
+    std::string second, outOfRange, selected;
     RunDialog([&](ProbeDialog& d) {
-        for (const char* entry : {"8800 (DVD9)", "740 (CD)", "4400 (DVD5)"}) {
+        loaded = d.SizeEntryCount();
+        for (const char* entry : {"6789 (C)", "123 (A)", "45 (B)"}) {
             indices.push_back(d.AddSizeEntry(entry));
         }
         count = d.SizeEntryCount();
-        second = d.SizeEntryText(1);
-        outOfRange = d.SizeEntryText(3);
-        typedBefore = d.SizeSelectorText();
-        d.SelectSizeEntry(2);
+        second = d.SizeEntryText(loaded + 1);
+        outOfRange = d.SizeEntryText(loaded + 3);
+        d.SelectSizeEntry(loaded + 2);
         selected = d.SizeSelectorText();
         d.Finish();
     });
-    EXPECT_EQ(indices, (std::vector<int>{0, 1, 2})) << "the list must not sort";
-    EXPECT_EQ(count, 3);
-    EXPECT_EQ(second, "740 (CD)");
+    ASSERT_GE(loaded, 0);
+    EXPECT_EQ(indices, (std::vector<int>{loaded, loaded + 1, loaded + 2}))
+        << "the list must not sort";
+    EXPECT_EQ(count, loaded + 3);
+    EXPECT_EQ(second, "123 (A)");
     EXPECT_EQ(outOfRange, "");
-    EXPECT_EQ(typedBefore, "");
-    EXPECT_EQ(selected, "4400 (DVD5)");
+    EXPECT_EQ(selected, "45 (B)");
 }
 
 TEST_F(MainDialogTest, SystemMenuEndsWithTheAboutItem) {
@@ -184,7 +213,7 @@ TEST_F(MainDialogTest, ProgramIconIsWindowIconAndDragIcon) {
     EXPECT_EQ(focus, copyFrom) << "the focus does not start in the Copy source field";
 }
 
-TEST_F(MainDialogTest, EndsWithOkOrCancelByEveryRoute) {
+TEST_F(MainDialogTest, EndsWithCancelAndSavesOrWithOkAndDoesNot) {
     struct Case {
         const char* name;
         std::function<void(HWND dialog)> act;
@@ -205,8 +234,17 @@ TEST_F(MainDialogTest, EndsWithOkOrCancelByEveryRoute) {
         {"OK command", [](HWND w) { PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); }, IDOK},
     };
     for (const Case& c : cases) {
-        const INT_PTR result = RunDialog([&](ProbeDialog& d) { c.act(d.Window()); });
+        store = StoreRecord{};
+        const INT_PTR result = RunDialog([&](ProbeDialog& d) {
+            d.SetFieldText(IDC_COPY_FROM, "C:\\typed");
+            c.act(d.Window());
+        });
         EXPECT_EQ(result, c.result) << c.name;
+        if (c.result == IDCANCEL) {
+            EXPECT_EQ(store.values["CopyFrom"], "C:\\typed") << c.name << " did not save";
+        } else {
+            EXPECT_EQ(store.writes, 0) << c.name << " saved";
+        }
     }
 }
 
