@@ -54,6 +54,7 @@ TEST_F(HardLink, WithoutTheCallEveryAttemptAlertsAndMakesNothing) {
     EXPECT_FALSE(LinkFile(fs, op, volume.Path("target\\a.txt"), volume.Path("source.txt")));
     EXPECT_FALSE(LinkFile(fs, op, volume.Path("target\\b.txt"), volume.Path("source.txt")));
     EXPECT_EQ(op.Alerts(), (std::vector<std::string>{missing, missing}));
+    EXPECT_EQ(fs.GetLastError(), kErrorProcNotFound);
     // Looked for again on each attempt; never called.
     EXPECT_EQ(fs.CallsOf(FsCall::FindCreateHardLinkA).size(), 2u);
     EXPECT_TRUE(fs.CallsOf(FsCall::CreateHardLinkA).empty());

@@ -127,7 +127,12 @@ bool FaultFileSystem::GetFileSystemName(const std::string& driveRoot, std::strin
 
 bool FaultFileSystem::FindCreateHardLinkA() {
     if (Enter(FsCall::FindCreateHardLinkA, {})) return false;
-    if (hardLinksMissing_) return false;
+    if (hardLinksMissing_) {
+        // What the failed lookup leaves behind on Win32.
+        faked_ = true;
+        fakedError_ = kErrorProcNotFound;
+        return false;
+    }
     return real_.FindCreateHardLinkA();
 }
 

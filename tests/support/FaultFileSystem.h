@@ -13,6 +13,8 @@
 
 namespace tessaline::testing {
 
+inline constexpr std::uint32_t kErrorProcNotFound = 127;
+
 enum class FsCall {
     FindFirstFileA,
     FindNextFileA,
@@ -44,7 +46,8 @@ class FaultFileSystem : public FileSystem {
     void FailNth(FsCall call, std::size_t n, std::uint32_t code);
     // Fails every call of one kind from now on.
     void FailEvery(FsCall call, std::uint32_t code);
-    // As on a system without a hard-link call: FindCreateHardLinkA answers false.
+    // As on a system without a hard-link call: FindCreateHardLinkA answers false, the last error
+    // ERROR_PROC_NOT_FOUND.
     void MakeHardLinksMissing() { hardLinksMissing_ = true; }
 
     const std::vector<CallRecord>& Calls() const { return calls_; }
