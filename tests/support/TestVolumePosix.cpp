@@ -21,6 +21,7 @@ struct TestVolume::Impl {
     std::string hostFolder;
     std::unique_ptr<PosixFileSystem> fs;
     std::string root = "T:\\test";
+    unsigned made = 0;  // fresh folders handed out on the other drives
 
     std::string Host(const std::string& path) {
         std::string host;
@@ -132,9 +133,17 @@ void TestVolume::SetReadOnly(const std::string& path) {
         ADD_FAILURE() << "cannot make " << path << " read-only: " << std::strerror(errno);
 }
 
-std::string TestVolume::OtherDriveFolder() { return "U:\\test"; }
+std::string TestVolume::OtherDriveFolder() {
+    std::string folder = "U:\\test\\f" + std::to_string(++impl_->made);
+    MakeFolder(folder);
+    return folder;
+}
 
-std::string TestVolume::NonNtfsFolder() { return "V:\\test"; }
+std::string TestVolume::NonNtfsFolder() {
+    std::string folder = "V:\\test\\f" + std::to_string(++impl_->made);
+    MakeFolder(folder);
+    return folder;
+}
 
 std::string TestVolume::MissingDrive() const { return "Q:"; }
 
