@@ -1,4 +1,4 @@
-// Start-up: the one application object and the entry point that runs it.
+// The start-up step: common controls, COM, and the main dialog's modal run.
 #include "app/Application.h"
 
 #include "core/WindowsSupport.h"
@@ -7,26 +7,16 @@
 #include <objbase.h>
 
 #include "app/MainDialog.h"
-#include "app/ShellText.h"
+#include "app/ProgramTitle.h"
 
 namespace tessaline {
-
-namespace {
-
-std::string ApplicationTitleOfThisProgram() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return ApplicationTitle(path);
-}
-
-}  // namespace
 
 bool Application::InitInstance() {
     InitCommonControls();
     // The folder browser's new-style dialog needs a single-threaded apartment.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (com != S_OK && com != S_FALSE) {
-        MessageBoxA(nullptr, "CoInitialize failed", ApplicationTitleOfThisProgram().c_str(), 0);
+        MessageBoxA(nullptr, "CoInitialize failed", ProgramTitle().c_str(), 0);
         return false;
     }
     MainDialog dialog;
@@ -39,12 +29,3 @@ bool Application::InitInstance() {
 }
 
 }  // namespace tessaline
-
-namespace {
-tessaline::Application theApplication;
-}
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    theApplication.InitInstance();
-    return 0;
-}

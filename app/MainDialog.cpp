@@ -6,6 +6,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/FolderBrowser.h"
+#include "app/ProgramTitle.h"
 #include "app/ShellText.h"
 #include "copy/CopyTree.h"
 
@@ -21,18 +22,6 @@ std::string WindowText(HWND window) {
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
     const int copied = GetWindowTextA(window, buffer.data(), length + 1);
     return std::string(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0);
-}
-
-std::string ModuleFileName() {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD copied = GetModuleFileNameA(nullptr, buffer.data(), size);
-        if (copied < size) {
-            return std::string(buffer.data(), copied);
-        }
-        buffer.resize(buffer.size() * 2);  // truncated: try a larger buffer
-    }
 }
 
 }  // namespace
@@ -60,7 +49,7 @@ MainDialog::MainDialog(HWND parent, std::unique_ptr<SettingsStore> store)
     : ModalDialog(IDD_TESSALINE_DIALOG, parent),
       settings(std::move(store)),
       appIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      title(ApplicationTitle(ModuleFileName())) {}
+      title(ProgramTitle()) {}
 
 BOOL MainDialog::OnInitDialog() {
     HMENU systemMenu = GetSystemMenu(Window(), FALSE);

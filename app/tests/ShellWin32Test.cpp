@@ -1,14 +1,20 @@
-// The main dialog on real controls: the log pane, the controls the settings use, message boxes
-// with the busy cursor, the system menu and icons, and how the modal run ends.
+// The shell on real windows: the main dialog's log pane, the controls the settings use, message
+// boxes with the busy cursor, the system menu and icons, how the modal run ends, and start-up.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/MainDialog.h"
+#include "core/WindowsSupport.h"
+// windows.h first
+#include <objbase.h>
 
 namespace tessaline::testing {
 namespace {
@@ -73,7 +79,7 @@ std::string TextOf(HWND window) {
     return buffer;
 }
 
-class MainDialogTest : public ::testing::Test {
+class ShellWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Without a display (no X server for Wine) no window can be made at all.
@@ -94,7 +100,7 @@ class MainDialogTest : public ::testing::Test {
     StoreRecord store;
 };
 
-TEST_F(MainDialogTest, LogPaneHoldsTheSeparatorInFrontOfEachLine) {
+TEST_F(ShellWindowsTest, LogPaneHoldsTheSeparatorInFrontOfEachLine) {
     std::string text;
     RunDialog([&](ProbeDialog& d) {
         d.AppendLog("");
@@ -105,7 +111,7 @@ TEST_F(MainDialogTest, LogPaneHoldsTheSeparatorInFrontOfEachLine) {
     EXPECT_EQ(text, "\r\n\r\nA");
 }
 
-TEST_F(MainDialogTest, LogPaneShowsTheLastLineAtTheLeftEdge) {
+TEST_F(ShellWindowsTest, LogPaneShowsTheLastLineAtTheLeftEdge) {
     int firstVisibleLine = -1;
     POINT lastLineStart{-1, -1};
     RECT client{};
@@ -131,7 +137,7 @@ TEST_F(MainDialogTest, LogPaneShowsTheLastLineAtTheLeftEdge) {
     EXPECT_LT(lastLineStart.y, client.bottom) << "the last line is below the view";
 }
 
-TEST_F(MainDialogTest, FolderFieldsKeepTheirOwnTexts) {
+TEST_F(ShellWindowsTest, FolderFieldsKeepTheirOwnTexts) {
     const int fields[] = {IDC_COPY_FROM, IDC_COPY_TO, IDC_SPLIT_FROM, IDC_SPLIT_TO};
     std::vector<std::string> read;
     RunDialog([&](ProbeDialog& d) {
@@ -149,7 +155,7 @@ TEST_F(MainDialogTest, FolderFieldsKeepTheirOwnTexts) {
     }
 }
 
-TEST_F(MainDialogTest, SizeSelectorListsInOrderAndShowsTheSelection) {
+TEST_F(ShellWindowsTest, SizeSelectorListsInOrderAndShowsTheSelection) {
     int loaded = -1, count = -1;
     std::vector<int> indices;
     std::string second, outOfRange, selected;
@@ -174,7 +180,7 @@ TEST_F(MainDialogTest, SizeSelectorListsInOrderAndShowsTheSelection) {
     EXPECT_EQ(selected, "45 (B)");
 }
 
-TEST_F(MainDialogTest, SystemMenuEndsWithTheAboutItem) {
+TEST_F(ShellWindowsTest, SystemMenuEndsWithTheAboutItem) {
     int count = 0;
     UINT lastId = 0, separatorState = 0;
     std::string lastText;
@@ -196,7 +202,7 @@ TEST_F(MainDialogTest, SystemMenuEndsWithTheAboutItem) {
     EXPECT_TRUE(separatorState & MF_SEPARATOR);
 }
 
-TEST_F(MainDialogTest, ProgramIconIsWindowIconAndDragIcon) {
+TEST_F(ShellWindowsTest, ProgramIconIsWindowIconAndDragIcon) {
     LRESULT big = 0, small = 0, drag = 0;
     HWND focus = nullptr, copyFrom = nullptr;
     RunDialog([&](ProbeDialog& d) {
@@ -213,7 +219,7 @@ TEST_F(MainDialogTest, ProgramIconIsWindowIconAndDragIcon) {
     EXPECT_EQ(focus, copyFrom) << "the focus does not start in the Copy source field";
 }
 
-TEST_F(MainDialogTest, EndsWithCancelAndSavesOrWithOkAndDoesNot) {
+TEST_F(ShellWindowsTest, EndsWithCancelAndSavesOrWithOkAndDoesNot) {
     struct Case {
         const char* name;
         std::function<void(HWND dialog)> act;
@@ -248,48 +254,75 @@ TEST_F(MainDialogTest, EndsWithCancelAndSavesOrWithOkAndDoesNot) {
     }
 }
 
-// Closes the next message box from inside its own modal loop and records what it showed.
-struct BoxWatcher {
-    static BoxWatcher* current;
-    std::string caption, text;
-    bool hasOk = false, hasCancel = false;
-    int focusedButton = 0;
-    HCURSOR cursorWhileOpen = nullptr;
-    UINT_PTR timer = 0;
-
-    BoxWatcher() {
+// Meets each dialog window of this thread once, from inside whatever modal loop is running.
+class DialogWatcher {
+  public:
+    explicit DialogWatcher(std::function<void(HWND)> meet) : meet(std::move(meet)) {
         current = this;
-        timer = SetTimer(nullptr, 0, 50, &BoxWatcher::Tick);
+        timer = SetTimer(nullptr, 0, 50, &DialogWatcher::Tick);
     }
-    ~BoxWatcher() {
+    ~DialogWatcher() {
         KillTimer(nullptr, timer);
         current = nullptr;
     }
+    DialogWatcher(const DialogWatcher&) = delete;
+    DialogWatcher& operator=(const DialogWatcher&) = delete;
 
+  private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        HWND box = GetActiveWindow();
-        char className[16] = {};
-        if (box == nullptr || current == nullptr || GetWindow(box, GW_OWNER) == nullptr ||
-            !GetClassNameA(box, className, sizeof className) ||
-            std::string(className) != "#32770") {
-            return;
+        if (current != nullptr) {
+            EnumThreadWindows(GetCurrentThreadId(), &DialogWatcher::Visit, 0);
         }
-        BoxWatcher& w = *current;
-        w.caption = TextOf(box);
-        w.text = TextOf(GetDlgItem(box, 0xFFFF));
-        w.hasOk = GetDlgItem(box, IDOK) != nullptr;
-        w.hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
-        HWND focus = GetFocus();
-        w.focusedButton = GetDlgCtrlID(focus);
-        w.cursorWhileOpen = GetCursor();
-        // As the operator pressing Enter at once.
-        PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
     }
-};
-BoxWatcher* BoxWatcher::current = nullptr;
+    static BOOL CALLBACK Visit(HWND window, LPARAM) {
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (IsWindowVisible(window) && std::string(className) == "#32770" &&
+            current->met.insert(window).second) {
+            current->meet(window);
+        }
+        return TRUE;
+    }
 
-TEST_F(MainDialogTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
-    BoxWatcher watcher;
+    static DialogWatcher* current;
+    std::function<void(HWND)> meet;
+    std::set<HWND> met;
+    UINT_PTR timer = 0;
+};
+DialogWatcher* DialogWatcher::current = nullptr;
+
+// What a message box showed.
+struct BoxSeen {
+    int count = 0;
+    std::string text;
+    HWND owner = nullptr;
+    bool hasOk = false, hasCancel = false;
+    int focusedButton = 0;
+    HCURSOR cursorWhileOpen = nullptr;
+};
+
+// The program's boxes carry the title of the running executable.
+constexpr const char* kTestProgramTitle = "tessaline_tests";
+
+// Records a box with the test program's title and answers it as Enter pressed at once would.
+void AnswerBox(HWND window, BoxSeen& seen) {
+    if (TextOf(window) != kTestProgramTitle) {
+        return;
+    }
+    ++seen.count;
+    seen.text = TextOf(GetDlgItem(window, 0xFFFF));
+    seen.owner = GetWindow(window, GW_OWNER);
+    seen.hasOk = GetDlgItem(window, IDOK) != nullptr;
+    seen.hasCancel = GetDlgItem(window, IDCANCEL) != nullptr;
+    HWND focus = GetFocus();
+    seen.focusedButton = GetDlgCtrlID(focus);
+    seen.cursorWhileOpen = GetCursor();
+    PostMessageA(focus != nullptr ? focus : window, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+TEST_F(ShellWindowsTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
+    BoxSeen box;
+    DialogWatcher watcher([&](HWND window) { AnswerBox(window, box); });
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     HCURSOR afterBox = nullptr, afterCommand = nullptr;
@@ -304,28 +337,88 @@ TEST_F(MainDialogTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
         afterCommand = GetCursor();
         d.Finish();
     });
-    EXPECT_EQ(watcher.caption, "tessaline_tests");
-    EXPECT_EQ(watcher.text, "Invalid folder name: x");
-    EXPECT_TRUE(watcher.hasOk);
-    EXPECT_FALSE(watcher.hasCancel);
-    EXPECT_EQ(watcher.cursorWhileOpen, arrow);
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.text, "Invalid folder name: x");
+    EXPECT_TRUE(box.hasOk);
+    EXPECT_FALSE(box.hasCancel);
+    EXPECT_EQ(box.cursorWhileOpen, arrow);
     EXPECT_EQ(afterBox, wait);
     EXPECT_EQ(afterCommand, arrow);
 }
 
-TEST_F(MainDialogTest, CleanQuestionAnswersCancelOnEnter) {
-    BoxWatcher watcher;
+TEST_F(ShellWindowsTest, CleanQuestionAnswersCancelOnEnter) {
+    BoxSeen box;
+    DialogWatcher watcher([&](HWND window) { AnswerBox(window, box); });
     int answer = 0;
     RunDialog([&](ProbeDialog& d) {
         answer =
             d.AskUser("Do you want to delete contents of folder C:\\t ?", kAskCleanFolderFlags);
         d.Finish();
     });
-    EXPECT_EQ(watcher.text, "Do you want to delete contents of folder C:\\t ?");
-    EXPECT_TRUE(watcher.hasOk);
-    EXPECT_TRUE(watcher.hasCancel);
-    EXPECT_EQ(watcher.focusedButton, IDCANCEL);
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.text, "Do you want to delete contents of folder C:\\t ?");
+    EXPECT_TRUE(box.hasOk);
+    EXPECT_TRUE(box.hasCancel);
+    EXPECT_EQ(box.focusedButton, IDCANCEL);
     EXPECT_EQ(answer, IDCANCEL);
+}
+
+// Start-up on a thread of its own, whose COM state the test sets up first.
+struct StartUp {
+    bool result = true;
+    BoxSeen box;
+    int mainDialogs = 0;
+    HRESULT comAfterwards = E_FAIL;  // what initialising once more reported after the run
+};
+
+StartUp RunStartUp(DWORD comModelBefore) {
+    StartUp seen;
+    std::thread thread([&] {
+        const HRESULT before = CoInitializeEx(nullptr, comModelBefore);
+        {
+            DialogWatcher watcher([&](HWND window) {
+                if (TextOf(window) == "Tessaline") {
+                    ++seen.mainDialogs;
+                    // OK ends the run without storing anything.
+                    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                } else {
+                    AnswerBox(window, seen.box);
+                }
+            });
+            seen.result = Application().InitInstance();
+        }
+        if (SUCCEEDED(before)) {
+            CoUninitialize();
+        }
+        // S_OK: COM was no longer initialised here, so the run took back more than it gave.
+        seen.comAfterwards = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(seen.comAfterwards)) {
+            CoUninitialize();
+        }
+    });
+    thread.join();
+    return seen;
+}
+
+TEST_F(ShellWindowsTest, StartUpInTheWrongComModelShowsTheBoxAndNoDialog) {
+    const StartUp seen = RunStartUp(COINIT_MULTITHREADED);
+    EXPECT_FALSE(seen.result);
+    EXPECT_EQ(seen.mainDialogs, 0);
+    EXPECT_EQ(seen.box.count, 1);
+    EXPECT_EQ(seen.box.text, "CoInitialize failed");
+    EXPECT_EQ(seen.box.owner, nullptr);
+    EXPECT_TRUE(seen.box.hasOk);
+    EXPECT_FALSE(seen.box.hasCancel);
+}
+
+TEST_F(ShellWindowsTest, StartUpWithComAlreadyInitialisedRunsAndLeavesComAlone) {
+    // CoInitializeEx twice, CoUninitialize once: COM stays initialised (S_FALSE) unless the run
+    // uninitialised it as well.
+    const StartUp seen = RunStartUp(COINIT_APARTMENTTHREADED);
+    EXPECT_FALSE(seen.result);
+    EXPECT_EQ(seen.mainDialogs, 1);
+    EXPECT_EQ(seen.box.count, 0);
+    EXPECT_EQ(seen.comAfterwards, S_FALSE);
 }
 
 }  // namespace
