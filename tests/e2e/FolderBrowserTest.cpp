@@ -2,6 +2,7 @@
 // there.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -76,6 +77,7 @@ TEST_P(FolderBrowserTest, FillsOnlyItsOwnFieldAndOnlyWhenConfirmed) {
         // The picker shows the name of the selected folder once it has revealed it in its tree.
         if (e2e::WaitUntil([&] { return e2e::TextOf(nameField) == "Alpha"; }, 3000)) break;
         opened = e2e::TextOf(nameField);
+        std::fprintf(stderr, "the picker opened on \"%s\"; opening it again\n", opened.c_str());
         e2e::PostClick(e2e::ChildWithId(picker, IDCANCEL));
         ASSERT_TRUE(program.WaitForNoBox());
         picker = nullptr;
