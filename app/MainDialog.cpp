@@ -173,9 +173,13 @@ void MainDialog::AppendLog(const std::string& line) {
 void MainDialog::ShowAlert(const std::string& text) { AskUser(text, kAlertFlags); }
 
 int MainDialog::AskUser(const std::string& text, unsigned flags) {
+    // A job may still read the error of the call it reports after this box; the box's own calls
+    // must not overwrite it.
+    const DWORD lastError = GetLastError();
     const CursorDisplay::Cursor kept = LiftBusyCursor();
     const int button = MessageBoxA(Window(), text.c_str(), title.c_str(), flags);
     ResumeBusyCursor(kept);
+    SetLastError(lastError);
     return button;
 }
 

@@ -326,12 +326,16 @@ TEST_F(ShellWindowsTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     HCURSOR afterBox = nullptr, afterCommand = nullptr;
+    DWORD errorAfterBox = 0;
     RunDialog([&](ProbeDialog& d) {
         SetCursor(arrow);
         {
             SystemCursors cursors;
             BusyCursor busy(cursors, d.ActiveBusyCursorSlot());
+            // A caller reports the failed call's error after a box of its own.
+            SetLastError(ERROR_PROC_NOT_FOUND);
             d.ShowAlert("Invalid folder name: x");
+            errorAfterBox = GetLastError();
             afterBox = GetCursor();
         }
         afterCommand = GetCursor();
@@ -344,6 +348,7 @@ TEST_F(ShellWindowsTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
     EXPECT_EQ(box.cursorWhileOpen, arrow);
     EXPECT_EQ(afterBox, wait);
     EXPECT_EQ(afterCommand, arrow);
+    EXPECT_EQ(errorAfterBox, static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
 }
 
 TEST_F(ShellWindowsTest, CleanQuestionAnswersCancelOnEnter) {
