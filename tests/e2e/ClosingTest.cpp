@@ -48,7 +48,7 @@ TEST_P(EndingTest, EndsTheProgram) {
 
 // Waits for the settings to be wired to the dialog.
 TEST_P(EndingTest, DISABLED_StoresTheFieldsOnlyOnTheCancelRoute) {
-    // A fresh prefix holds no settings, so anything stored comes from this run.
+    // The program starts with no settings, so anything stored comes from this run.
     ASSERT_TRUE(program.SetText(IDC_COPY_FROM, "C:\\typed\\here"));
     GetParam().end(program);
     DWORD exitCode = 0;

@@ -5,6 +5,12 @@
 
 namespace tessaline::testing {
 
+namespace {
+
+const char kSettingsKey[] = "Software\\Varrowby\\Tessaline\\UserSettings";
+
+}  // namespace
+
 std::string TessalineExe() {
     char path[MAX_PATH * 4] = {};
     const DWORD length = GetEnvironmentVariableA("TESSALINE_EXE", path, sizeof path);
@@ -14,8 +20,7 @@ std::string TessalineExe() {
 std::string StoredSetting(const char* name, bool* found) {
     *found = false;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Varrowby\\Tessaline\\UserSettings", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return {};
     }
     char value[4096] = {};
@@ -27,6 +32,19 @@ std::string StoredSetting(const char* name, bool* found) {
     if (result != ERROR_SUCCESS || type != REG_SZ) return {};
     *found = true;
     return std::string(value, size > 0 && value[size - 1] == '\0' ? size - 1 : size);
+}
+
+bool StoreSetting(const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LONG result =
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
 }
 
 void ProgramTest::TearDown() {
@@ -44,6 +62,10 @@ void ProgramTest::TearDown() {
 void ProgramTest::SetUp() {
     const std::string exe = TessalineExe();
     ASSERT_FALSE(exe.empty()) << "TESSALINE_EXE names no program; run the tests through CTest";
+    const LONG removed = RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+    ASSERT_TRUE(removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) << removed;
+    BeforeStart();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(program.Start(exe)) << program.error();
 }
 

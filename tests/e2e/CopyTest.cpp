@@ -1,0 +1,379 @@
+// Copy through the real dialog: the question for a missing target, refused pairs, the log pane and
+// the linked tree on disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/WindowsSupport.h"
+#include "resources/resource.h"
+#include "tests/e2e/ProgramTest.h"
+
+namespace tessaline::testing {
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string LastErrorText(const std::string& what) {
+    return what + " failed, error " + std::to_string(GetLastError());
+}
+
+// Entries relative to a root; a name ending in a backslash is a folder, any other a file that
+// holds its own name. Parents come before their children.
+using Tree = std::vector<std::string>;
+
+// Nested folders, an empty one, a blank in a name, and a dot file (which Wine shows as hidden).
+const Tree kSourceTree = {
+    "readme.txt",
+    "Photos\\",
+    "Photos\\beach.jpg",
+    "Photos\\.picasa.ini",
+    "Photos\\2019\\",
+    "Photos\\2019\\new year.jpg",
+    "Photos\\2019\\Winter\\",
+    "Photos\\2019\\Winter\\snow.jpg",
+    "Photos\\2019\\Winter\\ice.jpg",
+    "empty\\",
+    "notes.md",
+};
+
+bool IsFolderEntry(const std::string& entry) { return !entry.empty() && entry.back() == '\\'; }
+
+::testing::AssertionResult MakeTree(const std::string& root, const Tree& tree) {
+    for (const std::string& entry : tree) {
+        const std::string path = Join(root, entry);
+        if (IsFolderEntry(entry)) {
+            if (!CreateDirectoryA(path.c_str(), nullptr)) {
+                return ::testing::AssertionFailure() << LastErrorText("making folder " + path);
+            }
+            continue;
+        }
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return ::testing::AssertionFailure() << LastErrorText("making file " + path);
+        }
+        DWORD written = 0;
+        const BOOL wrote =
+            WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+        CloseHandle(file);
+        if (!wrote) return ::testing::AssertionFailure() << LastErrorText("writing " + path);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every entry below root, folders with a backslash after them, sorted.
+void CollectTree(const std::string& root, const std::string& relative, Tree* tree) {
+    WIN32_FIND_DATAA found{};
+    const HANDLE find = FindFirstFileA(Join(Join(root, relative), "*.*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string entry = relative + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree->push_back(entry + "\\");
+            CollectTree(root, entry + "\\", tree);
+        } else {
+            tree->push_back(entry);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+Tree TreeOf(const std::string& root) {
+    Tree tree;
+    CollectTree(root, "", &tree);
+    std::sort(tree.begin(), tree.end());
+    return tree;
+}
+
+void RemoveTree(const std::string& folder) {
+    for (const std::string& entry : TreeOf(folder)) {
+        if (!IsFolderEntry(entry)) {
+            const std::string path = Join(folder, entry);
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        }
+    }
+    Tree folders = TreeOf(folder);
+    // Deepest first: a folder sorts before everything inside it.
+    std::sort(folders.rbegin(), folders.rend());
+    for (const std::string& entry : folders) RemoveDirectoryA(Join(folder, entry).c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL read = GetFileInformationByHandle(file, info);
+    CloseHandle(file);
+    return read != 0;
+}
+
+// The target holds exactly the source's folders and files, and each of its files is the second
+// name of the source file, not a copy of it.
+::testing::AssertionResult IsLinkedCopy(const std::string& source, const std::string& target,
+                                        const Tree& expected) {
+    const Tree made = TreeOf(target);
+    if (made != expected) {
+        auto failure = ::testing::AssertionFailure() << "the target holds:";
+        for (const std::string& entry : made) failure << "\n  " << entry;
+        return failure;
+    }
+    for (const std::string& entry : expected) {
+        if (IsFolderEntry(entry)) continue;
+        BY_HANDLE_FILE_INFORMATION from{}, to{};
+        if (!ReadIdentity(Join(source, entry), &from) || !ReadIdentity(Join(target, entry), &to)) {
+            return ::testing::AssertionFailure()
+                   << LastErrorText("reading the identity of " + entry);
+        }
+        if (to.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            return ::testing::AssertionFailure() << entry << " is a folder in the target";
+        }
+        if (from.dwVolumeSerialNumber != to.dwVolumeSerialNumber ||
+            from.nFileIndexHigh != to.nFileIndexHigh || from.nFileIndexLow != to.nFileIndexLow) {
+            return ::testing::AssertionFailure() << entry << " is not a link to its source file";
+        }
+        if (to.nNumberOfLinks != 2) {
+            return ::testing::AssertionFailure()
+                   << entry << " has " << to.nNumberOfLinks << " names instead of 2";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Tree Sorted(Tree tree) {
+    std::sort(tree.begin(), tree.end());
+    return tree;
+}
+
+// The pane's text after one run on a fresh pane: each line goes in after a line break, and each
+// run starts with an empty line.
+std::string LoggedRun(const std::string& source, const std::string& target, const char* closing) {
+    return "\r\n\r\nCopying folder " + source + " to " + target + " ...\r\n" + closing;
+}
+
+// The program under test with a scratch folder of the test's own under the prefix's temporary
+// folder, which holds the source tree "src" and a file "list.txt".
+class CopyTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        char temp[MAX_PATH] = {};
+        const DWORD length = GetTempPathA(sizeof temp, temp);
+        ASSERT_TRUE(length > 0 && length < sizeof temp) << LastErrorText("GetTempPathA");
+        std::string candidate =
+            Join(temp, "tessaline-copy-" + std::to_string(GetCurrentProcessId()));
+        ASSERT_TRUE(CreateDirectoryA(candidate.c_str(), nullptr))
+            << LastErrorText("making " + candidate);
+        root = candidate;
+        ASSERT_NE(Upper(root.substr(0, 2)), "Z:") << "the refusals take Z: for the other drive";
+        source = Join(root, "src");
+        ASSERT_TRUE(MakeTree(root, {"src\\", "list.txt"}));
+        ASSERT_TRUE(MakeTree(source, kSourceTree));
+    }
+
+    void TearDown() override {
+        ProgramTest::TearDown();
+        if (!root.empty()) RemoveTree(root);
+    }
+
+    // Fills the placeholders <tmp> (the scratch folder) and <TMP> (the same in capitals).
+    std::string Filled(const char* text) const {
+        return Replaced(Replaced(text, "<tmp>", root), "<TMP>", Upper(root));
+    }
+
+    std::string Log() const { return program.Text(IDC_LOG); }
+
+    // Waits for the log to read `expected`; the command handles no message until it ends.
+    ::testing::AssertionResult LogReads(const std::string& expected) const {
+        if (e2e::WaitUntil([&] { return Log() == expected; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the log reads \"" << Log() << "\"";
+    }
+
+    // Types the two fields and clicks Copy; the click is posted, so a box does not block the test.
+    ::testing::AssertionResult StartCopy(const std::string& from, const std::string& to) const {
+        if (!program.SetText(IDC_COPY_FROM, from) || !program.SetText(IDC_COPY_TO, to)) {
+            return ::testing::AssertionFailure() << "a folder field did not take the text";
+        }
+        program.Click(IDC_COPY);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Checks the open box's caption, text and buttons, then presses `answer`.
+    void Answer(HWND box, const std::string& text, const std::vector<int>& buttons,
+                int answer) const {
+        const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
+        EXPECT_EQ(view.caption, "Tessaline");
+        EXPECT_EQ(view.text, text);
+        EXPECT_EQ(view.buttons, buttons);
+        e2e::PostClick(e2e::ChildWithId(box, answer));
+    }
+
+    // After the last box: no other opens, and the program goes on.
+    void ExpectNoFurtherBox() const {
+        const bool closed = program.WaitForNoBox();
+        // The log answers only once the command has returned or opened another box.
+        Log();
+        for (HWND other : program.OtherDialogs()) {
+            ADD_FAILURE() << "a box is open: \"" << e2e::ReadMessageBox(other).text << "\"";
+        }
+        EXPECT_TRUE(closed) << "the box did not close";
+        EXPECT_TRUE(program.Running());
+    }
+
+    std::string root;
+    std::string source;
+};
+
+struct QuestionCase {
+    const char* name;
+    int answer;
+    bool copied;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
+
+const QuestionCase kQuestionCases[] = {
+    {"Yes", IDYES, true},
+    {"No", IDNO, false},
+};
+
+class CopyQuestionTest : public CopyTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+// The target and its parent are missing; the texts are typed with slashes, blanks and doubled
+// separators, and both the question and the log name them in normal form.
+TEST_P(CopyQuestionTest, MissingTargetIsMadeAndFilledOnlyAfterYes) {
+    const QuestionCase& c = GetParam();
+    const std::string target = Join(root, "backup\\photos copy");
+    ASSERT_TRUE(StartCopy("  " + Replaced(source, "\\", "/") + "/ ",
+                          Replaced(target, "\\", "//") + "\\\t"));
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no question for the missing target";
+    EXPECT_EQ(Log(), "") << "the log was written before the question";
+    Answer(box, "Folder " + target + " does not exist.\r\nDo you want to create it?", {IDYES, IDNO},
+           c.answer);
+    if (c.copied) {
+        EXPECT_TRUE(LogReads(LoggedRun(source, target, "Completed copying.")));
+        ExpectNoFurtherBox();
+        EXPECT_TRUE(IsLinkedCopy(source, target, Sorted(kSourceTree)));
+    } else {
+        ExpectNoFurtherBox();
+        EXPECT_EQ(Log(), "");
+        EXPECT_FALSE(Exists(Join(root, "backup"))) << "a folder was made after No";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CopyQuestionTest, ::testing::ValuesIn(kQuestionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The target exists and is empty: no question, the tree is copied; a second Copy into the now
+// filled target logs its opening line before the alert and its failure after it.
+TEST_F(CopyTest, SecondCopyIntoTheFilledTargetFailsAfterItsOpeningLine) {
+    const std::string target = Join(root, "out");
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr)) << LastErrorText("making " + target);
+    ASSERT_TRUE(StartCopy(source, target));
+    const std::string firstRun = LoggedRun(source, target, "Completed copying.");
+    EXPECT_TRUE(LogReads(firstRun));
+    EXPECT_TRUE(program.OtherDialogs().empty()) << "a box opened for an existing empty target";
+    ASSERT_TRUE(IsLinkedCopy(source, target, Sorted(kSourceTree)));
+
+    program.Click(IDC_COPY);
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the filled target";
+    EXPECT_EQ(Log(), firstRun + "\r\n\r\nCopying folder " + source + " to " + target + " ...");
+    Answer(box, "Folder " + target + " is not empty.", {IDOK}, IDOK);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(Log(), firstRun + LoggedRun(source, target, "Failed to copy."));
+    EXPECT_TRUE(IsLinkedCopy(source, target, Sorted(kSourceTree)))
+        << "the failed copy changed the target";
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* from;  // as typed
+    const char* to;
+    const char* storedFrom;  // in normal form
+    const char* storedTo;
+    const char* alert;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+// <tmp> is the scratch folder, <TMP> the same in capitals. No refusal asks a question first.
+const RefusalCase kRefusals[] = {
+    {"BadSourceBeforeBadTarget", " photos/ ", "D:data", "photos", "D:data",
+     "Invalid folder name: photos"},
+    {"BadTarget", "<tmp>\\src", "D:data\\", "<tmp>\\src", "D:data", "Invalid folder name: D:data"},
+    {"MissingSource", "<tmp>\\gone", "<tmp>\\out", "<tmp>\\gone", "<tmp>\\out",
+     "Source folder does not exist."},
+    {"SameFolderTypedDifferently", "<tmp>\\src", " <tmp>/src/ ", "<tmp>\\src", "<tmp>\\src",
+     "Target folder cannot reside under source."},
+    {"MissingTargetUnderSourceInOtherCase", "<tmp>\\src", "<TMP>\\SRC\\Photos\\new", "<tmp>\\src",
+     "<TMP>\\SRC\\Photos\\new", "Target folder cannot reside under source."},
+    {"SourceUnderTarget", "<tmp>\\src\\Photos\\2019", "<tmp>\\src\\", "<tmp>\\src\\Photos\\2019",
+     "<tmp>\\src", "Source folder cannot reside under target."},
+    {"TargetIsAFile", "<tmp>\\src", "<tmp>\\list.txt", "<tmp>\\src", "<tmp>\\list.txt",
+     "File <tmp>\\list.txt exists and is not a folder."},
+    {"TargetOnAnotherDrive", "<tmp>\\src", "z:/", "<tmp>\\src", "z:\\",
+     "Source and target folders should be on the same volume."},
+};
+
+class CopyRefusalTest : public CopyTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CopyRefusalTest, ShowsOneAlertLogsNothingAndHasStoredTheFoldersFirst) {
+    const RefusalCase& c = GetParam();
+    const std::string storedFrom = Filled(c.storedFrom), storedTo = Filled(c.storedTo);
+    bool found = false;
+    ASSERT_NE(StoredSetting("CopyFrom", &found), storedFrom) << "stored before the test typed it";
+    const Tree before = TreeOf(root);
+    ASSERT_TRUE(StartCopy(Filled(c.from), Filled(c.to)));
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the refused pair";
+    // Read while the alert is open: the store came before the checks.
+    EXPECT_EQ(StoredSetting("CopyFrom", &found), storedFrom);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(StoredSetting("CopyTo", &found), storedTo);
+    EXPECT_TRUE(found);
+    Answer(box, Filled(c.alert), {IDOK}, IDOK);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(program.Text(IDC_COPY_FROM), Filled(c.from)) << "the field lost the typed text";
+    EXPECT_EQ(program.Text(IDC_COPY_TO), Filled(c.to)) << "the field lost the typed text";
+    EXPECT_EQ(TreeOf(root), before) << "the refused copy changed the scratch folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CopyRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessaline::testing
