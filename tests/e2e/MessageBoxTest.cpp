@@ -13,28 +13,44 @@ namespace {
 
 struct BoxCase {
     const char* name;
-    int button;          // the command that raises the box
-    const char* copyTo;  // text of field 1003 before the click
-    const char* text;    // the box's text
+    int button;             // the command that raises the box
+    int field;              // a folder field typed into before the click
+    const char* fieldText;  // what is typed
+    const char* text;       // the box's text
     std::vector<int> buttons;
-    int answer;  // the button the test presses
+    int answer;  // the button the test presses; 0: Enter, which presses the default button
 };
 
 // Names the case in test listings instead of its bytes.
 void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 
-// On a fresh start every folder field is empty, which each command refuses.
+// On a first start every folder field is empty, which each command refuses.
 const BoxCase kCases[] = {
-    {"CopyWithEmptyFields", IDC_COPY, "", "Invalid folder name: ", {IDOK}, IDOK},
-    {"SplitWithEmptyFields", IDC_SPLIT, "", "Invalid folder name: ", {IDOK}, IDOK},
-    {"CleanCopyTargetEmpty", IDC_COPY_CLEAN, "", "Invalid folder name: ", {IDOK}, IDOK},
-    {"CleanSplitTargetEmpty", IDC_SPLIT_CLEAN, "", "Invalid folder name: ", {IDOK}, IDOK},
-    {"CleanCopyTargetDeclined",
+    {"CopyWithEmptyFields", IDC_COPY, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
+    {"SplitWithEmptyFields", IDC_SPLIT, IDC_SPLIT_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
+    {"CleanCopyTargetEmpty", IDC_COPY_CLEAN, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, 0},
+    {"CleanSplitTargetEmpty",
+     IDC_SPLIT_CLEAN,
+     IDC_SPLIT_TO,
+     "",
+     "Invalid folder name: ",
+     {IDOK},
+     IDOK},
+    {"CleanCopyTargetCancelled",
      IDC_COPY_CLEAN,
+     IDC_COPY_TO,
      " C:/e2e-nothing/ ",
      "Do you want to delete contents of folder C:\\e2e-nothing ?",
      {IDOK, IDCANCEL},
      IDCANCEL},
+    // Cancel is the question's default button, so Enter declines too.
+    {"CleanSplitTargetDeclinedByEnter",
+     IDC_SPLIT_CLEAN,
+     IDC_SPLIT_TO,
+     "C:\\e2e-nothing\\",
+     "Do you want to delete contents of folder C:\\e2e-nothing ?",
+     {IDOK, IDCANCEL},
+     0},
 };
 
 class MessageBoxTest : public ProgramTest, public ::testing::WithParamInterface<BoxCase> {};
@@ -42,7 +58,7 @@ class MessageBoxTest : public ProgramTest, public ::testing::WithParamInterface<
 // Waits for the commands to be wired to their buttons.
 TEST_P(MessageBoxTest, DISABLED_CarriesTheProgramsTitleAndEndsTheCommandWhenAnswered) {
     const BoxCase& c = GetParam();
-    ASSERT_TRUE(program.SetText(IDC_COPY_TO, c.copyTo));
+    ASSERT_TRUE(program.SetText(c.field, c.fieldText));
     program.Click(c.button);
     const HWND box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no message box opened";
@@ -53,11 +69,15 @@ TEST_P(MessageBoxTest, DISABLED_CarriesTheProgramsTitleAndEndsTheCommandWhenAnsw
     EXPECT_EQ(view.text, c.text);
     EXPECT_EQ(view.buttons, c.buttons);
 
-    e2e::PostClick(e2e::ChildWithId(box, c.answer));
+    if (c.answer == 0) {
+        e2e::PostKey(box, VK_RETURN);
+    } else {
+        e2e::PostClick(e2e::ChildWithId(box, c.answer));
+    }
     ASSERT_TRUE(program.WaitForNoBox()) << "the box is still open";
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(program.Text(IDC_LOG), "") << "a refused or declined command logged";
-    EXPECT_EQ(program.Text(IDC_COPY_TO), c.copyTo) << "the field lost the typed text";
+    EXPECT_EQ(program.Text(c.field), c.fieldText) << "the field lost the typed text";
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest, ::testing::ValuesIn(kCases),
