@@ -11,18 +11,25 @@ export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-tessaline} WINEARCH=win32 WINEDEBUG=
     WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -d "$WINEPREFIX" ]; then
     echo "Making the Wine prefix $WINEPREFIX (once, about 15 s) ..."
-    wineboot -i </dev/null >/dev/null 2>&1
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot -i </dev/null >/dev/null 2>&1 || { echo "wineboot failed for $WINEPREFIX" >&2; exit 1; }
     wineserver -w
 fi
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
-    exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-    read -r _ xvfb_pid <&3
-    read -r display <&3
-    export DISPLAY=:$display
-    echo "No DISPLAY: Tessaline runs on the virtual display $DISPLAY (e.g. 'import -display $DISPLAY -window root shot.png')."
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 &
+    xvfb_pid=$!
     trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 200); do
+        [ -s "$display_file" ] && break
+        sleep 0.05
+    done
+    export DISPLAY=:$(tr -dc 0-9 <"$display_file")
+    rm -f "$display_file"
+    echo "No DISPLAY: Tessaline runs on the virtual display $DISPLAY" \
+        "(look at it with: import -display $DISPLAY -window root shot.png)."
 fi
 echo "Starting build/windows/Tessaline.exe; it ends when you quit it."
 wine build/windows/Tessaline.exe
