@@ -104,6 +104,19 @@ TEST_P(FolderBrowserTest, FillsOnlyItsOwnFieldAndOnlyWhenConfirmed) {
     EXPECT_FALSE(stored) << "browsing stored the settings";
 }
 
+// An empty field opens the picker on no folder; cancelling leaves the field empty.
+TEST_F(ProgramTest, BrowsingFromAnEmptyFieldAndCancellingLeavesItEmpty) {
+    ASSERT_EQ(program.Text(IDC_COPY_TO), "");
+    program.Click(IDC_COPY_BROWSE_TO);
+    const HWND picker = program.WaitForBox();
+    ASSERT_NE(picker, nullptr) << "no folder picker opened";
+    ASSERT_NE(e2e::FindDescendant(picker, "SysTreeView32"), nullptr);
+    e2e::PostClick(e2e::ChildWithId(picker, IDCANCEL));
+    ASSERT_TRUE(program.WaitForNoBox()) << "the picker is still open";
+    EXPECT_EQ(program.Text(IDC_COPY_TO), "");
+    EXPECT_EQ(program.Text(IDC_LOG), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Buttons, FolderBrowserTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "resources/resource.h"
@@ -191,47 +190,6 @@ TEST_F(MainDialogTest, TabGoesThroughTheFieldsAndButtonsInTemplateOrder) {
 
 TEST_F(MainDialogTest, FocusStartsInTheCopySourceField) {
     EXPECT_TRUE(e2e::WaitUntil([&] { return program.FocusWindow() != nullptr; }));
-    EXPECT_EQ(program.FocusWindow(), program.control(IDC_COPY_FROM));
-}
-
-// Waits for the settings to be wired to the dialog.
-TEST_F(MainDialogTest, DISABLED_SizeSelectorOffersTheDefaultSizesOnAFirstStart) {
-    const HWND selector = program.control(IDC_SPLIT_SIZE);
-    ASSERT_NE(selector, nullptr);
-    const std::vector<std::string> expected = {"740 (CD)", "4400 (DVD5)", "8800 (DVD9)"};
-    EXPECT_EQ(e2e::ComboItems(selector), expected);
-    EXPECT_EQ(e2e::TextOf(selector), "4400 (DVD5)");
-    EXPECT_EQ(e2e::SendBounded(selector, CB_GETCURSEL, 0, 0), 1);
-}
-
-// The prefix is the test's own: what is stored here is what the program finds at its start.
-class StoredSettingsTest : public ProgramTest {
-  protected:
-    void BeforeStart() override {
-        for (const auto& [name, value] : kStored) ASSERT_TRUE(StoreSetting(name, value)) << name;
-    }
-
-    static constexpr std::pair<const char*, const char*> kStored[] = {
-        {"CopyFrom", "C:\\Data"},
-        {"CopyTo", "C:\\Backup\\Data"},
-        {"SplitFrom", "C:\\Media"},
-        {"SplitTo", "D:\\Disks"},
-        {"SplitSizeList", "740 (CD)|4400 (DVD5)|8800 (DVD9)|1000"},
-        {"SelectedSplitSize", "1000"},
-    };
-};
-
-// Waits for the settings to be wired to the dialog.
-TEST_F(StoredSettingsTest, DISABLED_FieldsAndSizeSelectorShowWhatWasStored) {
-    EXPECT_EQ(program.Text(IDC_COPY_FROM), "C:\\Data");
-    EXPECT_EQ(program.Text(IDC_COPY_TO), "C:\\Backup\\Data");
-    EXPECT_EQ(program.Text(IDC_SPLIT_FROM), "C:\\Media");
-    EXPECT_EQ(program.Text(IDC_SPLIT_TO), "D:\\Disks");
-    const HWND selector = program.control(IDC_SPLIT_SIZE);
-    const std::vector<std::string> expected = {"740 (CD)", "4400 (DVD5)", "8800 (DVD9)", "1000"};
-    EXPECT_EQ(e2e::ComboItems(selector), expected);
-    EXPECT_EQ(e2e::TextOf(selector), "1000");
-    EXPECT_EQ(e2e::SendBounded(selector, CB_GETCURSEL, 0, 0), 3);
     EXPECT_EQ(program.FocusWindow(), program.control(IDC_COPY_FROM));
 }
 

@@ -34,19 +34,6 @@ std::string StoredSetting(const char* name, bool* found) {
     return std::string(value, size > 0 && value[size - 1] == '\0' ? size - 1 : size);
 }
 
-bool StoreSetting(const char* name, const std::string& value) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    const LONG result =
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
-}
-
 void ProgramTest::TearDown() {
     // The runner takes a picture of the screen when asked; the program must still be showing.
     char request[MAX_PATH * 4] = {};
@@ -64,8 +51,6 @@ void ProgramTest::SetUp() {
     ASSERT_FALSE(exe.empty()) << "TESSALINE_EXE names no program; run the tests through CTest";
     const LONG removed = RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
     ASSERT_TRUE(removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) << removed;
-    BeforeStart();
-    if (HasFatalFailure()) return;
     ASSERT_TRUE(program.Start(exe)) << program.error();
 }
 

@@ -15,9 +15,6 @@ std::string TessalineExe();
 // The text stored as `name` under the program's settings key; `found` tells whether it exists.
 std::string StoredSetting(const char* name, bool* found);
 
-// Stores `value` as `name` under the program's settings key, as an earlier run would have.
-bool StoreSetting(const char* name, const std::string& value);
-
 // Starts the program in SetUp and waits for its dialog; a program still running at the end of
 // the test is ended by the driver, after a picture of the screen when the test failed.
 // Each start is a first start: settings that earlier tests in the same prefix stored are removed.
@@ -25,8 +22,6 @@ class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
-    // Stores what the test wants the program to find at its start.
-    virtual void BeforeStart() {}
 
     e2e::Program program;
 };
