@@ -27,6 +27,11 @@ void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 // On a first start every folder field is empty, which each command refuses.
 const BoxCase kCases[] = {
     {"CopyWithEmptyFields", IDC_COPY, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
+    {"CopyWithEmptyFieldsByEnter", IDC_COPY, IDC_COPY_FROM, "", "Invalid folder name: ", {IDOK}, 0},
+};
+
+// Boxes of commands that are not wired to their buttons yet.
+const BoxCase kPendingCases[] = {
     {"SplitWithEmptyFields", IDC_SPLIT, IDC_SPLIT_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
     {"CleanCopyTargetEmpty", IDC_COPY_CLEAN, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, 0},
     {"CleanSplitTargetEmpty",
@@ -53,11 +58,12 @@ const BoxCase kCases[] = {
      0},
 };
 
-class MessageBoxTest : public ProgramTest, public ::testing::WithParamInterface<BoxCase> {};
+class MessageBoxTest : public ProgramTest, public ::testing::WithParamInterface<BoxCase> {
+  protected:
+    void RaiseReadAndAnswer(const BoxCase& c);
+};
 
-// Waits for the commands to be wired to their buttons.
-TEST_P(MessageBoxTest, DISABLED_CarriesTheProgramsTitleAndEndsTheCommandWhenAnswered) {
-    const BoxCase& c = GetParam();
+void MessageBoxTest::RaiseReadAndAnswer(const BoxCase& c) {
     ASSERT_TRUE(program.SetText(c.field, c.fieldText));
     program.Click(c.button);
     const HWND box = program.WaitForBox();
@@ -80,7 +86,20 @@ TEST_P(MessageBoxTest, DISABLED_CarriesTheProgramsTitleAndEndsTheCommandWhenAnsw
     EXPECT_EQ(program.Text(c.field), c.fieldText) << "the field lost the typed text";
 }
 
+TEST_P(MessageBoxTest, CarriesTheProgramsTitleAndEndsTheCommandWhenAnswered) {
+    RaiseReadAndAnswer(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using PendingMessageBoxTest = MessageBoxTest;
+
+TEST_P(PendingMessageBoxTest, DISABLED_CarriesTheProgramsTitleAndEndsTheCommandWhenAnswered) {
+    RaiseReadAndAnswer(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PendingMessageBoxTest, ::testing::ValuesIn(kPendingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
