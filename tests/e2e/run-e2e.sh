@@ -85,8 +85,13 @@ run=$(mktemp -d "$state/runs/run.XXXXXX")
 export TESSALINE_E2E_RUN=$run
 prefix=$run/prefix
 xvfb_pid=""
+watcher_pid=""
 cleanup() {
     set +e
+    if [ -n "$watcher_pid" ]; then
+        kill "$watcher_pid" 2>/dev/null
+        wait "$watcher_pid" 2>/dev/null
+    fi
     if [ -d "$prefix" ]; then
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
         WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1
@@ -98,6 +103,8 @@ cleanup() {
     rm -rf "$run"
 }
 trap cleanup EXIT
+# A test stopped by CTest's timeout still ends its prefix and display.
+trap 'exit 143' TERM INT HUP
 
 {
     flock -s 9
@@ -144,8 +151,8 @@ export TESSALINE_E2E_SCREENSHOT="Z:${request//\//\\}"
     done
 ) </dev/null &
 watcher_pid=$!
+# In the background, so that a signal is handled at once and not after the test.
+wine "$@" &
 status=0
-wine "$@" || status=$?
-kill "$watcher_pid" 2>/dev/null || true
-wait "$watcher_pid" 2>/dev/null || true
+wait $! || status=$?
 exit "$status"
