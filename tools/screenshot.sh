@@ -26,6 +26,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 echo "Making a Wine prefix for the picture (about 15 s) ..."
 wineboot -i </dev/null >/dev/null 2>&1
