@@ -57,11 +57,15 @@ case ${1:-} in
     fi
     {
         flock -s 9
-        if ! manifest template | cmp -s - template.manifest; then
+        now=$(mktemp)
+        manifest template >"$now"
+        if ! cmp -s "$now" template.manifest; then
             echo "the template prefix $2/template was changed by a test:"
-            manifest template | diff template.manifest - | head -20
+            diff template.manifest "$now" | head -20
+            rm -f "$now"
             exit 1
         fi
+        rm -f "$now"
     } 9>template.lock
     echo "no test left a process or a prefix behind, and the template prefix is unchanged"
     exit 0
