@@ -18,15 +18,10 @@ fi
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
+    . tools/virtual-display.sh
+    trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-    for _ in $(seq 200); do
-        [ -s "$display_file" ] && break
-        sleep 0.05
-    done
-    export DISPLAY=:$(tr -dc 0-9 <"$display_file")
+    start_virtual_display "$display_file"
     rm -f "$display_file"
     echo "No DISPLAY: Tessaline runs on the virtual display $DISPLAY" \
         "(look at it with: import -display $DISPLAY -window root shot.png)."

@@ -35,13 +35,8 @@ wineserver -w
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
 wineserver -w
 
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-export DISPLAY=:$(tr -dc 0-9 <"$work/display")
+. tools/virtual-display.sh
+start_virtual_display "$work/display"
 
 wineserver -p </dev/null >/dev/null 2>&1
 wine "$exe" </dev/null >/dev/null 2>&1 &

@@ -9,6 +9,7 @@
 # tens of milliseconds) with the registry files copied for real: Wine rewrites those.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../tools/virtual-display.sh"
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # Names, modes, sizes, times and contents of the template's files.
@@ -118,20 +119,8 @@ for reg in "$prefix"/*.reg; do
     cp --remove-destination "$state/template/${reg##*/}" "$reg"
 done
 
-# Xvfb picks a free display itself and writes its number; it holds none of our pipes.
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$run/display" </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$run/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-done
-display=$(tr -dc 0-9 <"$run/display")
-if [ -z "$display" ]; then
-    echo "Xvfb did not start" >&2
-    exit 1
-fi
-export DISPLAY=:$display WINEPREFIX=$prefix
+start_virtual_display "$run/display"
+export WINEPREFIX=$prefix
 
 # One persistent server with its services detached from CTest's pipes, or CTest waits for ever.
 wineserver -p </dev/null >/dev/null 2>&1
