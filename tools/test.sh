@@ -9,7 +9,12 @@ cmake --workflow --preset native
 # (The end-to-end tests make one display each.)
 . tools/virtual-display.sh
 xvfb_pid=""
-trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# At the end, the build tree's Wine server (kept alive between test programs) goes too.
+finish() {
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    [ ! -d build/windows/wine/prefix ] || WINEPREFIX=$PWD/build/windows/wine/prefix wineserver -k 2>/dev/null || true
+}
+trap finish EXIT
 display_file=$(mktemp)
 start_virtual_display "$display_file"
 rm -f "$display_file"
