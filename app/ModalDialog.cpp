@@ -1,6 +1,8 @@
 // The modal dialog's window procedure: one thunk from the system to the dialog object.
 #include "app/ModalDialog.h"
 
+#include <exception>
+
 namespace tessaline {
 
 namespace {
@@ -39,7 +41,14 @@ INT_PTR CALLBACK ModalDialog::DialogProc(HWND window, UINT message, WPARAM wPara
     if (dialog == nullptr) {
         return FALSE;
     }
-    const INT_PTR result = dialog->HandleMessage(message, wParam, lParam);
+    INT_PTR result = TRUE;
+    try {
+        result = dialog->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception&) {
+        // No exception can pass through the system's frames above this one: running out of
+        // memory ends the command that was running, whose scope objects have put their state back
+        // on the way here, and the dialog goes on.
+    }
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(window, DWLP_USER, 0);
         dialog->window = nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,6 +53,8 @@ class ProbeDialog : public MainDialog {
         : MainDialog(nullptr, std::make_unique<MemoryStore>(store)), body(std::move(body)) {}
 
     INT_PTR Run() { return DoModal(); }
+    // The next probe message runs this body instead.
+    void SetBody(std::function<void(ProbeDialog&)> next) { pending = std::move(next); }
     void Finish() { EndDialog(kProbeDone); }
     using MainDialog::ActiveBusyCursorSlot;
 
@@ -63,6 +66,10 @@ class ProbeDialog : public MainDialog {
     }
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override {
         if (message == kProbeMessage) {
+            if (pending) {
+                body = std::move(pending);
+                pending = nullptr;
+            }
             body(*this);
             return true;
         }
@@ -71,6 +78,7 @@ class ProbeDialog : public MainDialog {
 
   private:
     std::function<void(ProbeDialog&)> body;
+    std::function<void(ProbeDialog&)> pending;
 };
 
 std::string TextOf(HWND window) {
@@ -349,6 +357,31 @@ TEST_F(ShellWindowsTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
     EXPECT_EQ(afterBox, wait);
     EXPECT_EQ(afterCommand, arrow);
     EXPECT_EQ(errorAfterBox, static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+}
+
+// Running out of memory ends the command, not the program: its busy cursor still puts the cursor
+// back and empties the slot, and the dialog goes on.
+TEST_F(ShellWindowsTest, CommandLeftByAnExceptionEndsButTheDialogGoesOn) {
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    HCURSOR afterCommand = nullptr;
+    BusyCursor** slot = nullptr;
+    const INT_PTR result = RunDialog([&](ProbeDialog& d) {
+        slot = d.ActiveBusyCursorSlot();
+        SetCursor(arrow);
+        // Looked at once the command is over, and then the dialog ends as it would by Quit.
+        PostMessageA(d.Window(), kProbeMessage, 0, 0);
+        d.SetBody([&](ProbeDialog& again) {
+            afterCommand = GetCursor();
+            again.Finish();
+        });
+        SystemCursors cursors;
+        BusyCursor busy(cursors, d.ActiveBusyCursorSlot());
+        throw std::bad_alloc();
+    });
+    EXPECT_EQ(result, kProbeDone) << "the dialog did not go on after the command";
+    EXPECT_EQ(afterCommand, arrow);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, nullptr);
 }
 
 TEST_F(ShellWindowsTest, CleanQuestionAnswersCancelOnEnter) {
