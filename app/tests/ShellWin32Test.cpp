@@ -307,7 +307,20 @@ struct BoxSeen {
     bool hasOk = false, hasCancel = false;
     int focusedButton = 0;
     HCURSOR cursorWhileOpen = nullptr;
+    HICON icon = nullptr;  // the picture of its icon control, if it has one
 };
+
+BOOL CALLBACK FindBoxIcon(HWND child, LPARAM found) {
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (std::string(className) == "Static" &&
+        (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        *reinterpret_cast<HICON*>(found) =
+            reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+        return FALSE;
+    }
+    return TRUE;
+}
 
 // The program's boxes carry the title of the running executable.
 constexpr const char* kTestProgramTitle = "tessaline_tests";
@@ -325,6 +338,7 @@ void AnswerBox(HWND window, BoxSeen& seen) {
     HWND focus = GetFocus();
     seen.focusedButton = GetDlgCtrlID(focus);
     seen.cursorWhileOpen = GetCursor();
+    EnumChildWindows(window, FindBoxIcon, reinterpret_cast<LPARAM>(&seen.icon));
     PostMessageA(focus != nullptr ? focus : window, WM_KEYDOWN, VK_RETURN, 0);
 }
 
@@ -353,6 +367,7 @@ TEST_F(ShellWindowsTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
     EXPECT_EQ(box.text, "Invalid folder name: x");
     EXPECT_TRUE(box.hasOk);
     EXPECT_FALSE(box.hasCancel);
+    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_HAND)) << "not the stop icon";
     EXPECT_EQ(box.cursorWhileOpen, arrow);
     EXPECT_EQ(afterBox, wait);
     EXPECT_EQ(afterCommand, arrow);
@@ -398,6 +413,7 @@ TEST_F(ShellWindowsTest, CleanQuestionAnswersCancelOnEnter) {
     EXPECT_TRUE(box.hasOk);
     EXPECT_TRUE(box.hasCancel);
     EXPECT_EQ(box.focusedButton, IDCANCEL);
+    EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_QUESTION)) << "not the question icon";
     EXPECT_EQ(answer, IDCANCEL);
 }
 
@@ -409,10 +425,15 @@ struct StartUp {
     HRESULT comAfterwards = E_FAIL;  // what initialising once more reported after the run
 };
 
+// Runs the start-up step on a thread of its own, with COM initialised there first in the given
+// model, or not at all (kNoComBefore).
+constexpr DWORD kNoComBefore = ~DWORD{0};
+
 StartUp RunStartUp(DWORD comModelBefore) {
     StartUp seen;
     std::thread thread([&] {
-        const HRESULT before = CoInitializeEx(nullptr, comModelBefore);
+        const HRESULT before =
+            comModelBefore == kNoComBefore ? E_FAIL : CoInitializeEx(nullptr, comModelBefore);
         {
             DialogWatcher watcher([&](HWND window) {
                 if (TextOf(window) == "Tessaline") {
@@ -457,6 +478,15 @@ TEST_F(ShellWindowsTest, StartUpWithComAlreadyInitialisedRunsAndLeavesComAlone) 
     EXPECT_EQ(seen.mainDialogs, 1);
     EXPECT_EQ(seen.box.count, 0);
     EXPECT_EQ(seen.comAfterwards, S_FALSE);
+}
+
+TEST_F(ShellWindowsTest, StartUpOnAFreshThreadTakesCOMBackAtTheEnd) {
+    // S_OK afterwards: the run uninitialised what it initialised.
+    const StartUp seen = RunStartUp(kNoComBefore);
+    EXPECT_FALSE(seen.result);
+    EXPECT_EQ(seen.mainDialogs, 1);
+    EXPECT_EQ(seen.box.count, 0);
+    EXPECT_EQ(seen.comAfterwards, S_OK);
 }
 
 }  // namespace
