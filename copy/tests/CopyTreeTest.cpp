@@ -45,6 +45,14 @@ class CopyTreeTest : public ::testing::Test {
         return names;
     }
 
+    // The folder's sub-folder names in the order this platform enumerates them.
+    std::vector<std::string> FolderOrder(const std::string& folder) {
+        ScriptedOperator quiet;
+        FolderListing listing;
+        EXPECT_TRUE(ListFolder(vol.fs(), quiet, folder, listing));
+        return listing.folders;
+    }
+
     // The calls that change the volume, as "link NEW <- OLD" and "mkdir PATH".
     std::vector<std::string> Changes() const {
         std::vector<std::string> changes;
@@ -126,6 +134,23 @@ TEST_F(CopyTreeTest, LinksFilesFirstThenEachFolderDepthFirst) {
                                        "link " + dst + "\\s\\c <- " + src + "\\s\\c",
                                        "mkdir " + dst + "\\s\\u",
                                        "link " + dst + "\\s\\u\\d <- " + src + "\\s\\u\\d"));
+}
+
+TEST_F(CopyTreeTest, SiblingFoldersAreEachCopiedWholeBeforeTheNext) {
+    for (const char* name : {"p", "q", "r"}) {
+        vol.MakeFolder(vol.Path(std::string("src\\") + name));
+        vol.WriteFile(vol.Path(std::string("src\\") + name + "\\f"), name);
+    }
+    const std::vector<std::string> folders = FolderOrder(src);
+    ASSERT_EQ(folders.size(), 3u);
+
+    ASSERT_TRUE(CopyTree(fs, op, src, dst));
+    std::vector<std::string> expected;
+    for (const std::string& name : folders) {
+        expected.push_back("mkdir " + dst + "\\" + name);
+        expected.push_back("link " + dst + "\\" + name + "\\f <- " + src + "\\" + name + "\\f");
+    }
+    EXPECT_EQ(Changes(), expected);
 }
 
 // Drops a file into a folder right after the copy made it, as another program might.
