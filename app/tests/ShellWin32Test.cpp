@@ -265,7 +265,8 @@ TEST_F(ShellWindowsTest, EndsWithCancelAndSavesOrWithOkAndDoesNot) {
 // Meets each dialog window of this thread once, from inside whatever modal loop is running.
 class DialogWatcher {
   public:
-    explicit DialogWatcher(std::function<void(HWND)> meet) : meet(std::move(meet)) {
+    // meet answers false when the window is not ready yet; it is then offered again.
+    explicit DialogWatcher(std::function<bool(HWND)> meet) : meet(std::move(meet)) {
         current = this;
         timer = SetTimer(nullptr, 0, 50, &DialogWatcher::Tick);
     }
@@ -286,14 +287,14 @@ class DialogWatcher {
         char className[16] = {};
         GetClassNameA(window, className, sizeof className);
         if (IsWindowVisible(window) && std::string(className) == "#32770" &&
-            current->met.insert(window).second) {
-            current->meet(window);
+            current->met.count(window) == 0 && current->meet(window)) {
+            current->met.insert(window);
         }
         return TRUE;
     }
 
     static DialogWatcher* current;
-    std::function<void(HWND)> meet;
+    std::function<bool(HWND)> meet;
     std::set<HWND> met;
     UINT_PTR timer = 0;
 };
@@ -326,25 +327,30 @@ BOOL CALLBACK FindBoxIcon(HWND child, LPARAM found) {
 constexpr const char* kTestProgramTitle = "tessaline_tests";
 
 // Records a box with the test program's title and answers it as Enter pressed at once would.
-void AnswerBox(HWND window, BoxSeen& seen) {
+// False while the box has not taken the focus yet: where Enter goes is not settled before.
+bool AnswerBox(HWND window, BoxSeen& seen) {
     if (TextOf(window) != kTestProgramTitle) {
-        return;
+        return true;
+    }
+    HWND focus = GetFocus();
+    if (focus == nullptr || !IsChild(window, focus)) {
+        return false;
     }
     ++seen.count;
     seen.text = TextOf(GetDlgItem(window, 0xFFFF));
     seen.owner = GetWindow(window, GW_OWNER);
     seen.hasOk = GetDlgItem(window, IDOK) != nullptr;
     seen.hasCancel = GetDlgItem(window, IDCANCEL) != nullptr;
-    HWND focus = GetFocus();
     seen.focusedButton = GetDlgCtrlID(focus);
     seen.cursorWhileOpen = GetCursor();
     EnumChildWindows(window, FindBoxIcon, reinterpret_cast<LPARAM>(&seen.icon));
-    PostMessageA(focus != nullptr ? focus : window, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
+    return true;
 }
 
 TEST_F(ShellWindowsTest, AlertShowsTheProgramTitleWithThePreCommandCursor) {
     BoxSeen box;
-    DialogWatcher watcher([&](HWND window) { AnswerBox(window, box); });
+    DialogWatcher watcher([&](HWND window) { return AnswerBox(window, box); });
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     HCURSOR afterBox = nullptr, afterCommand = nullptr;
@@ -401,7 +407,7 @@ TEST_F(ShellWindowsTest, CommandLeftByAnExceptionEndsButTheDialogGoesOn) {
 
 TEST_F(ShellWindowsTest, CleanQuestionAnswersCancelOnEnter) {
     BoxSeen box;
-    DialogWatcher watcher([&](HWND window) { AnswerBox(window, box); });
+    DialogWatcher watcher([&](HWND window) { return AnswerBox(window, box); });
     int answer = 0;
     RunDialog([&](ProbeDialog& d) {
         answer =
@@ -440,9 +446,9 @@ StartUp RunStartUp(DWORD comModelBefore) {
                     ++seen.mainDialogs;
                     // OK ends the run without storing anything.
                     PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                } else {
-                    AnswerBox(window, seen.box);
+                    return true;
                 }
+                return AnswerBox(window, seen.box);
             });
             seen.result = Application().InitInstance();
         }
