@@ -21,16 +21,6 @@ std::size_t CharacterLength(const std::string& text, std::size_t pos) {
                                text.size() - pos);
 }
 
-std::size_t FindCharacter(const std::string& text, char c, std::size_t pos) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t length = CharacterLength(text, i);
-        if (i >= pos && length == 1 && text[i] == c) return i;
-        i += length;
-    }
-    return std::string::npos;
-}
-
 std::size_t LastCharacter(const std::string& text) {
     std::size_t last = std::string::npos;
     for (std::size_t i = 0; i < text.size(); i += CharacterLength(text, i)) last = i;

@@ -12,10 +12,6 @@ namespace tessaline {
 // The lead-byte rule is the platform's: the ANSI code page's on Win32, UTF-8 elsewhere.
 std::size_t CharacterLength(const std::string& text, std::size_t pos);
 
-// Offset of the first whole character equal to the single-byte character c at or after pos, or
-// std::string::npos.
-std::size_t FindCharacter(const std::string& text, char c, std::size_t pos = 0);
-
 // Offset of the last whole character, or npos for an empty text.
 std::size_t LastCharacter(const std::string& text);
 

@@ -11,9 +11,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool IsDriveRoot(const std::string& text) {
-    return text.size() == 3 && IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
+// A letter, a colon and a backslash.
+bool BeginsWithDriveRoot(const std::string& text) {
+    return text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
 }
+
+bool IsDriveRoot(const std::string& text) { return text.size() == 3 && BeginsWithDriveRoot(text); }
 
 }  // namespace
 
@@ -51,8 +54,7 @@ void NormalizeFolderPath(std::string& text) {
 }
 
 bool IsValidFolderName(Operator& op, const std::string& text) {
-    if (text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\')
-        return true;
+    if (BeginsWithDriveRoot(text)) return true;
     op.ShowAlert("Invalid folder name: " + text);
     return false;
 }

@@ -63,6 +63,11 @@ const std::map<std::uint32_t, const char*>& MessageTable() {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Drive letters are taken in either case.
+char DriveKey(char letter) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
+
 std::string ParentOf(const std::string& hostPath) {
     std::size_t slash = hostPath.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -190,12 +195,9 @@ struct PosixFileSystem::Enumeration {
 
 PosixFileSystem::PosixFileSystem(std::map<char, std::string> drives,
                                  std::map<char, std::string> fileSystemNames) {
-    for (auto& [letter, folder] : drives)
-        drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] =
-            std::move(folder);
+    for (auto& [letter, folder] : drives) drives_[DriveKey(letter)] = std::move(folder);
     for (auto& [letter, name] : fileSystemNames)
-        fileSystemNames_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] =
-            std::move(name);
+        fileSystemNames_[DriveKey(letter)] = std::move(name);
 }
 
 PosixFileSystem::~PosixFileSystem() = default;
@@ -212,7 +214,7 @@ bool PosixFileSystem::FailFromErrno(int error, const std::string& hostPath) {
 bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
     if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
         return Fail(kErrorPathNotFound);
-    auto drive = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
+    auto drive = drives_.find(DriveKey(path[0]));
     if (drive == drives_.end()) return Fail(kErrorPathNotFound);
 
     // "." and ".." are resolved on the text, as the platform does, and never climb above the
@@ -384,7 +386,7 @@ bool PosixFileSystem::GetFileSystemName(const std::string& driveRoot, std::strin
         return Fail(kErrorInvalidName);
     std::string host;
     if (!HostPath(driveRoot, host)) return false;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(driveRoot[0])));
+    char letter = DriveKey(driveRoot[0]);
     struct statfs info;
     if (::statfs(host.c_str(), &info) != 0) return FailFromErrno(errno, host);
     auto given = fileSystemNames_.find(letter);

@@ -19,7 +19,7 @@ fi
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
     . tools/virtual-display.sh
-    trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    trap stop_virtual_display EXIT
     display_file=$(mktemp)
     start_virtual_display "$display_file"
     rm -f "$display_file"

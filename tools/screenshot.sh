@@ -6,6 +6,7 @@
 # stored folders. Nothing of the prefix or the display is left behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/virtual-display.sh
 output=${1:-docs/screenshot.png}
 build=$(realpath -m "${TESSALINE_BUILD_DIR:-build/windows}")
 cmake --preset windows -B "$build" >/dev/null
@@ -19,10 +20,7 @@ cleanup() {
     set +e
     wineserver -k >/dev/null 2>&1
     wineserver -w >/dev/null 2>&1
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_virtual_display
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,7 +33,6 @@ wineserver -w
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
 wineserver -w
 
-. tools/virtual-display.sh
 start_virtual_display "$work/display"
 
 wineserver -p </dev/null >/dev/null 2>&1

@@ -11,7 +11,7 @@ cmake --workflow --preset native
 xvfb_pid=""
 # At the end, the build tree's Wine server (kept alive between test programs) goes too.
 finish() {
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    stop_virtual_display
     [ ! -d build/windows/wine/prefix ] || WINEPREFIX=$PWD/build/windows/wine/prefix wineserver -k 2>/dev/null || true
 }
 trap finish EXIT

@@ -1,7 +1,8 @@
 # Sourced by the scripts that show Tessaline's windows: a virtual X display of their own.
 
 # start_virtual_display NUMBER_FILE: starts Xvfb on a display it picks itself (the number lands in
-# NUMBER_FILE), exports DISPLAY and sets xvfb_pid; the caller ends that PID, and only that one.
+# NUMBER_FILE), exports DISPLAY and sets xvfb_pid; stop_virtual_display ends that PID, and only
+# that one.
 # Xvfb holds none of the caller's pipes, so CTest never waits for it.
 start_virtual_display() {
     local number_file=$1 number
@@ -18,4 +19,13 @@ start_virtual_display() {
         return 1
     fi
     export DISPLAY=:$number
+}
+
+# stop_virtual_display: ends the display start_virtual_display made, if any.
+stop_virtual_display() {
+    if [ -n "${xvfb_pid:-}" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
 }

@@ -19,10 +19,7 @@ TEST(Multibyte, SplitsAtWholeSeparatorsKeepingEmptyPieces) {
     EXPECT_EQ(SplitAtCharacter("C:\\a\\b", '\\'), (Pieces{"C:", "a", "b"}));
 }
 
-TEST(Multibyte, FindsAndEndsWithWholeCharacters) {
-    EXPECT_EQ(FindCharacter("a|b|c", '|'), 1u);
-    EXPECT_EQ(FindCharacter("a|b|c", '|', 2), 3u);
-    EXPECT_EQ(FindCharacter("abc", '|'), std::string::npos);
+TEST(Multibyte, EndsWithWholeCharacters) {
     EXPECT_TRUE(EndsWithCharacter("C:\\", '\\'));
     EXPECT_FALSE(EndsWithCharacter("C:", '\\'));
     EXPECT_FALSE(EndsWithCharacter("", '\\'));
@@ -92,7 +89,7 @@ TEST(Multibyte, ShiftJisTrailBytesAreNoSeparators) {
     EXPECT_EQ(SplitAtCharacter(po + "|" + so + "|", '|'), (Pieces{po, so, ""}));
     EXPECT_EQ(SplitAtCharacter("C:\\" + so + "\\b", '\\'), (Pieces{"C:", so, "b"}));
     EXPECT_FALSE(EndsWithCharacter("C:\\" + so, '\\'));
-    EXPECT_EQ(FindCharacter(so + "\\", '\\'), 2u);
+    EXPECT_EQ(CharacterLength(so + "\\", 0), 2u);
     // The trail byte 0x41 is no letter A: "\x83\x41" and "\x83\x61" are two katakana.
     EXPECT_FALSE(EqualIgnoringCase("\x83\x41", "\x83\x61"));
     EXPECT_TRUE(EqualIgnoringCase("C:\\DATA\\" + so, "c:\\data\\" + so));

@@ -101,10 +101,7 @@ cleanup() {
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
         WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1
     fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_virtual_display
     rm -rf "$run"
 }
 trap cleanup EXIT
