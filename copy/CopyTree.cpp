@@ -69,9 +69,9 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
         }
     }
 
-    for (const std::string& name : listing.folders) {
-        const std::string sourcePath = JoinPath(source, name);
-        const std::string targetPath = JoinPath(target, name);
+    for (const FileEntry& folder : listing.folders) {
+        const std::string sourcePath = JoinPath(source, folder.cFileName);
+        const std::string targetPath = JoinPath(target, folder.cFileName);
         if (!CreateFolderPath(fs, op, targetPath)) return false;
         if (!CopyTree(fs, op, sourcePath, targetPath)) return false;
     }

@@ -61,7 +61,7 @@ bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderL
         if ((entry.dwFileAttributes & kFileAttributeDirectory) == 0)
             listing.files.push_back(entry);
         else if (!IsDotEntry(entry))
-            listing.folders.push_back(entry.cFileName);
+            listing.folders.push_back(entry);
     } while (walk.Next());
     std::uint32_t error = walk.Error();
     // No handle stays open while the operator reads the alert.

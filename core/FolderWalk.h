@@ -43,7 +43,7 @@ class FolderEnumeration {
 // A folder's entries in the order the platform returned them, "." and ".." left out.
 struct FolderListing {
     std::vector<FileEntry> files;
-    std::vector<std::string> folders;  // bare names
+    std::vector<FileEntry> folders;  // whole entries: their attributes tell links from folders
 };
 
 // Lists the folder whole, then closes the handle. An empty folder (no entry at all) is a success.

@@ -40,9 +40,10 @@ inline void AddTreePicture(TestVolume& vol, const std::string& folder, const std
     }
     for (const FileEntry& file : listing.files)
         picture[prefix + file.cFileName] = "file:" + vol.ReadFile(JoinPath(folder, file.cFileName));
-    for (const std::string& name : listing.folders) {
-        picture[prefix + name] = "dir";
-        AddTreePicture(vol, JoinPath(folder, name), prefix + name + "\\", picture);
+    for (const FileEntry& sub : listing.folders) {
+        picture[prefix + sub.cFileName] = "dir";
+        AddTreePicture(vol, JoinPath(folder, sub.cFileName), prefix + sub.cFileName + "\\",
+                       picture);
     }
 }
 

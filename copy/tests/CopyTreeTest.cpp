@@ -50,7 +50,9 @@ class CopyTreeTest : public ::testing::Test {
         ScriptedOperator quiet;
         FolderListing listing;
         EXPECT_TRUE(ListFolder(vol.fs(), quiet, folder, listing));
-        return listing.folders;
+        std::vector<std::string> names;
+        for (const FileEntry& folder : listing.folders) names.push_back(folder.cFileName);
+        return names;
     }
 
     // The calls that change the volume, as "link NEW <- OLD" and "mkdir PATH".

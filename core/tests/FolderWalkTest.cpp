@@ -38,9 +38,9 @@ TEST(IsDotEntry, SkipsOnlyFoldersNamedDotOrDotDot) {
 
 class FolderWalk : public VolumeTest {};
 
-std::vector<std::string> FileNames(const FolderListing& listing) {
+std::vector<std::string> Names(const std::vector<FileEntry>& entries) {
     std::vector<std::string> names;
-    for (const FileEntry& entry : listing.files) names.push_back(entry.cFileName);
+    for (const FileEntry& entry : entries) names.push_back(entry.cFileName);
     return names;
 }
 
@@ -71,17 +71,20 @@ TEST_F(FolderWalk, ListsFilesAndFoldersInThePlatformsOrder) {
         } while (walk.Next());
         EXPECT_EQ(walk.Error(), kErrorNoMoreFiles);
     }
-    EXPECT_EQ(FileNames(listing), files);
-    EXPECT_EQ(listing.folders, folders);
+    EXPECT_EQ(Names(listing.files), files);
+    EXPECT_EQ(Names(listing.folders), folders);
 
-    std::vector<std::string> sortedFiles = FileNames(listing);
+    std::vector<std::string> sortedFiles = Names(listing.files);
     std::sort(sortedFiles.begin(), sortedFiles.end());
     EXPECT_EQ(sortedFiles, (std::vector<std::string>{"a.txt", "b.txt"}));
-    std::vector<std::string> sortedFolders = listing.folders;
+    std::vector<std::string> sortedFolders = Names(listing.folders);
     std::sort(sortedFolders.begin(), sortedFolders.end());
     EXPECT_EQ(sortedFolders, (std::vector<std::string>{".git", "sub"}));
     for (const FileEntry& entry : listing.files)
         EXPECT_EQ(entry.nFileSizeLow, entry.cFileName == "a.txt" ? 1u : 2u);
+    // Folders keep their whole entry, attributes included.
+    for (const FileEntry& entry : listing.folders)
+        EXPECT_NE(entry.dwFileAttributes & kFileAttributeDirectory, 0u) << entry.cFileName;
 
     // One enumeration, closed once.
     EXPECT_EQ(fs.CallsOf(FsCall::FindFirstFileA).size(), 1u);
@@ -92,7 +95,7 @@ TEST_F(FolderWalk, ListsFilesAndFoldersInThePlatformsOrder) {
 TEST_F(FolderWalk, AnEmptyFolderIsASuccess) {
     volume.MakeFolder(volume.Path("empty"));
     FolderListing listing;
-    listing.folders.push_back("stale");
+    listing.folders.push_back(FileEntry{kFileAttributeDirectory, 0, 0, "stale"});
     EXPECT_TRUE(ListFolder(fs, op, volume.Path("empty"), listing));
     EXPECT_TRUE(listing.files.empty());
     EXPECT_TRUE(listing.folders.empty());
