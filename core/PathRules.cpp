@@ -11,10 +11,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A letter, a colon and a backslash.
+}  // namespace
+
 bool BeginsWithDriveRoot(const std::string& text) {
     return text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
 }
+
+namespace {
 
 bool IsDriveRoot(const std::string& text) { return text.size() == 3 && BeginsWithDriveRoot(text); }
 

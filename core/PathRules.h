@@ -11,6 +11,9 @@ namespace tessaline {
 // backslash except in a drive root (C:\). Steps over whole multibyte characters. Never fails.
 void NormalizeFolderPath(std::string& text);
 
+// True when the text begins with an ASCII letter, a colon and a backslash. Shows nothing.
+bool BeginsWithDriveRoot(const std::string& text);
+
 // True when the text begins with an ASCII letter, a colon and a backslash; otherwise shows
 // "Invalid folder name: <text>" and returns false.
 bool IsValidFolderName(Operator& op, const std::string& text);

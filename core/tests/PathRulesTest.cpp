@@ -66,6 +66,7 @@ TEST(IsValidFolderName, AcceptsDrivePathsAndRefusesTheRestWithOneAlert) {
     };
     for (const ValidityCase& c : cases) {
         ScriptedOperator op;
+        EXPECT_EQ(BeginsWithDriveRoot(c.text), c.valid) << "[" << c.text << "]";
         EXPECT_EQ(IsValidFolderName(op, c.text), c.valid) << "[" << c.text << "]";
         if (c.valid)
             EXPECT_TRUE(op.Events().empty()) << "[" << c.text << "]";

@@ -37,6 +37,11 @@ class TestVolume {
     void MakeSparseFile(const std::string& path, std::uint64_t size);
     void SetHidden(const std::string& path);
     void SetReadOnly(const std::string& path);
+    // A folder link at `link` (which must not exist) leading to the folder `target`: a junction
+    // on Windows, a host symbolic link under Wine (which cannot make junctions) and on POSIX.
+    void MakeFolderLink(const std::string& link, const std::string& target);
+    // Whether RemoveDirectoryA removes such a link; Wine refuses a host link as a full folder.
+    bool RemovesFolderLinks() const;
 
     // A fresh folder on another drive letter whose file system keeps hard links (made on first
     // use, removed with the volume).

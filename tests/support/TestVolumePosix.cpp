@@ -133,6 +133,13 @@ void TestVolume::SetReadOnly(const std::string& path) {
         ADD_FAILURE() << "cannot make " << path << " read-only: " << std::strerror(errno);
 }
 
+void TestVolume::MakeFolderLink(const std::string& link, const std::string& target) {
+    if (::symlink(impl_->Host(target).c_str(), impl_->Host(link).c_str()) != 0)
+        ADD_FAILURE() << "cannot link " << link << " to " << target << ": " << std::strerror(errno);
+}
+
+bool TestVolume::RemovesFolderLinks() const { return true; }
+
 std::string TestVolume::OtherDriveFolder() {
     std::string folder = "U:\\test\\f" + std::to_string(++impl_->made);
     MakeFolder(folder);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -31,6 +33,104 @@ std::string MakeFreshFolder(const std::string& parent) {
     return {};
 }
 
+std::wstring Wide(const std::string& text) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.pop_back();
+    return wide;
+}
+
+// Under Wine, the host's name for an existing drive path; empty on Windows, which lacks Wine's
+// own export for it.
+std::string HostPathUnderWine(const std::string& path) {
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    static const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr) return {};
+    char* host = unixFileName(Wide(path).c_str());
+    if (host == nullptr) return {};
+    std::string result = host;
+    ::HeapFree(::GetProcessHeap(), 0, host);
+    return result;
+}
+
+// Wine starts a host program as it starts its own; its handle cannot be waited on, so the caller
+// says how to tell it is done. Host folder links can only be made and removed this way there.
+bool RunOnHost(const std::string& commandLine, const std::function<bool()>& done) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = commandLine;
+    if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    for (int wait = 0; wait < 200; ++wait) {
+        if (done()) return true;
+        ::Sleep(25);
+    }
+    return done();
+}
+
+bool IsFolderLink(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & link) == link;
+}
+
+// A junction, which Windows makes without any privilege.
+bool MakeJunction(const std::string& link, const std::string& target) {
+    if (!::CreateDirectoryA(link.c_str(), nullptr)) return false;
+    const std::wstring print = Wide(target);
+    const std::wstring substitute = L"\\??\\" + print;
+    const std::size_t substituteBytes = substitute.size() * sizeof(wchar_t);
+    const std::size_t printBytes = print.size() * sizeof(wchar_t);
+    // The mount-point reparse record: tag, data length, reserved, then four offsets and lengths
+    // into the path buffer, which holds both names, each ending in a zero.
+    const std::size_t dataBytes = 8 + substituteBytes + 2 + printBytes + 2;
+    std::vector<BYTE> record(8 + dataBytes, 0);
+    auto put16 = [&](std::size_t at, std::size_t value) {
+        const WORD word = static_cast<WORD>(value);
+        std::memcpy(&record[at], &word, sizeof word);
+    };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(&record[0], &tag, sizeof tag);
+    put16(4, dataBytes);
+    put16(8, 0);
+    put16(10, substituteBytes);
+    put16(12, substituteBytes + 2);
+    put16(14, printBytes);
+    std::memcpy(&record[16], substitute.data(), substituteBytes);
+    std::memcpy(&record[16 + substituteBytes + 2], print.data(), printBytes);
+
+    HANDLE folder =
+        ::CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    bool made = false;
+    if (folder != INVALID_HANDLE_VALUE) {
+        DWORD returned = 0;
+        made = ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, record.data(),
+                                 static_cast<DWORD>(record.size()), nullptr, 0, &returned,
+                                 nullptr) != 0;
+        ::CloseHandle(folder);
+    }
+    // Wine may answer yes and make nothing: only the attributes tell.
+    if (made && IsFolderLink(link)) return true;
+    ::RemoveDirectoryA(link.c_str());
+    return false;
+}
+
+// Removes a folder link that Win32 cannot remove (a host symbolic link under Wine).
+bool RemoveLinkOnHost(const std::string& link) {
+    const std::string host = HostPathUnderWine(link);
+    if (host.empty()) return false;
+    return RunOnHost("/bin/rm -f \"" + host + "\"",
+                     [&] { return ::GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
 // Removes a tree, read-only files included.
 void RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA data;
@@ -44,8 +144,8 @@ void RemoveTree(const std::string& folder) {
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                 (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
                 RemoveTree(path);
-            else if (!::DeleteFileA(path.c_str()))
-                ::RemoveDirectoryA(path.c_str());
+            else if (!::DeleteFileA(path.c_str()) && !::RemoveDirectoryA(path.c_str()))
+                RemoveLinkOnHost(path);
         } while (::FindNextFileA(handle, &data));
         ::FindClose(handle);
     }
@@ -183,6 +283,23 @@ void TestVolume::SetReadOnly(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         !::SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
         ADD_FAILURE() << "cannot make " << path << " read-only: error " << ::GetLastError();
+}
+
+void TestVolume::MakeFolderLink(const std::string& link, const std::string& target) {
+    if (MakeJunction(link, target)) return;
+    const std::size_t slash = link.find_last_of('\\');
+    const std::string hostParent = HostPathUnderWine(link.substr(0, slash));
+    const std::string hostTarget = HostPathUnderWine(target);
+    if (slash == std::string::npos || hostParent.empty() || hostTarget.empty() ||
+        !RunOnHost("/bin/ln -s \"" + hostTarget + "\" \"" + hostParent + "/" +
+                       link.substr(slash + 1) + "\"",
+                   [&] { return IsFolderLink(link); }))
+        ADD_FAILURE() << "cannot link " << link << " to " << target << ": error "
+                      << ::GetLastError();
+}
+
+bool TestVolume::RemovesFolderLinks() const {
+    return ::GetProcAddress(::GetModuleHandleA("ntdll"), "wine_get_version") == nullptr;
 }
 
 std::string TestVolume::OtherDriveFolder() {

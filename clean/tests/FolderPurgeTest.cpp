@@ -1,0 +1,251 @@
+// The purge on real files: its order, what it deletes, where each failure stops it, and folder
+// links, which it never enters.
+#include "clean/FolderPurge.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clean/tests/CleanTestSupport.h"
+#include "core/SystemError.h"
+
+namespace tessaline::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+class FolderPurgeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { folder = vol.Path("F"); }
+
+    void TearDown() override {
+        EXPECT_EQ(fs.OpenEnumerations(), 0);
+        EXPECT_EQ(fs.BadCloses(), 0);
+        EXPECT_LE(fs.MostOpenEnumerations(), 1);
+        EXPECT_THAT(fs.DeletedWhileListing(), IsEmpty());
+    }
+
+    // Names of the folder's files, or of its subfolders, in the order this platform lists them.
+    std::vector<std::string> Order(const std::string& of, bool folders) {
+        ScriptedOperator quiet;
+        FolderListing listing;
+        EXPECT_TRUE(ListFolder(vol.fs(), quiet, of, listing));
+        std::vector<std::string> names;
+        for (const FileEntry& entry : folders ? listing.folders : listing.files)
+            names.push_back(entry.cFileName);
+        return names;
+    }
+
+    std::string Text(std::uint32_t code) { return SystemErrorText(vol.fs(), code); }
+
+    TestVolume vol;
+    PurgeProbe fs{vol.fs()};
+    ScriptedOperator op;
+    std::string folder;
+};
+
+TEST_F(FolderPurgeTest, DeletesDepthFirstFilesBeforeFoldersAndKeepsTheFolder) {
+    MakeEntries(vol, folder, {"f1", "A\\", "A\\f2", "A\\B\\", "A\\B\\f3"});
+
+    EXPECT_TRUE(PurgeFolderContents(fs, op, folder));
+    EXPECT_THAT(op.Events(), IsEmpty());
+    EXPECT_THAT(fs.Deletions(),
+                ElementsAre("del " + folder + "\\f1", "del " + folder + "\\A\\f2",
+                            "del " + folder + "\\A\\B\\f3", "rmdir " + folder + "\\A\\B",
+                            "rmdir " + folder + "\\A"));
+    EXPECT_TRUE(vol.IsFolder(folder));
+    EXPECT_THAT(Remaining(vol, folder), IsEmpty());
+    // Each folder is listed once.
+    EXPECT_THAT(fs.CallsOf(FsCall::FindFirstFileA), ::testing::SizeIs(3));
+}
+
+TEST_F(FolderPurgeTest, EveryKindOfEntryGoesAndOnlyTheDotEntriesAreSkipped) {
+    MakeEntries(
+        vol, folder,
+        {"plain.txt", "hidden.txt", ".dotfile", "..two", "empty\\", ".git\\", ".git\\config",
+         "..x\\", "deep\\", "deep\\er\\", "deep\\er\\est\\", "deep\\er\\est\\hidden"});
+    vol.SetHidden(folder + "\\hidden.txt");
+    vol.SetHidden(folder + "\\deep\\er\\est\\hidden");
+    vol.SetHidden(folder + "\\.git");
+
+    EXPECT_TRUE(PurgeFolderContents(fs, op, folder));
+    EXPECT_THAT(op.Events(), IsEmpty());
+    EXPECT_TRUE(vol.IsFolder(folder));
+    EXPECT_THAT(Remaining(vol, folder), IsEmpty());
+}
+
+TEST_F(FolderPurgeTest, EmptyFolderAndTrailingBackslashNeedNoDeletion) {
+    vol.MakeFolder(folder);
+    EXPECT_TRUE(PurgeFolderContents(fs, op, folder));
+    EXPECT_THAT(fs.Deletions(), IsEmpty());
+
+    // A folder given with a backslash at its end joins its entries with no second one.
+    MakeEntries(vol, folder, {"x", "d\\", "d\\y"});
+    EXPECT_TRUE(PurgeFolderContents(fs, op, folder + "\\"));
+    EXPECT_THAT(fs.Deletions(), ElementsAre("del " + folder + "\\x", "del " + folder + "\\d\\y",
+                                            "rmdir " + folder + "\\d"));
+    EXPECT_THAT(op.Events(), IsEmpty());
+    EXPECT_THAT(Remaining(vol, folder), IsEmpty());
+}
+
+TEST_F(FolderPurgeTest, MissingFolderIsOneEnumerationAlert) {
+    const std::string missing = vol.Path("gone");
+    EXPECT_FALSE(PurgeFolderContents(fs, op, missing));
+    EXPECT_THAT(op.Events(), ElementsAre(Alert("Unable to enumerate folder " + missing +
+                                               "\r\n\r\n" + Text(kErrorPathNotFound))));
+    EXPECT_THAT(fs.Deletions(), IsEmpty());
+}
+
+// r.txt in F\A cannot be deleted: F's files go, then F\A's files listed before r.txt, and the
+// purge stops there; F\A, its subfolder and F's folders listed after it stay.
+TEST_F(FolderPurgeTest, ReadOnlyFileStopsThePurgeAtThatFile) {
+    MakeEntries(vol, folder,
+                {"f1", "f2", "A\\", "A\\a1", "A\\r.txt", "A\\a2", "A\\a3", "A\\S\\", "A\\S\\s",
+                 "B\\", "B\\b", "C\\", "C\\c"});
+    const std::string a = folder + "\\A";
+    vol.SetReadOnly(a + "\\r.txt");
+    const std::vector<std::string> fileOrder = Order(a, false);
+    const std::vector<std::string> folderOrder = Order(folder, true);
+
+    EXPECT_FALSE(PurgeFolderContents(fs, op, folder));
+    EXPECT_THAT(op.Events(), ElementsAre(Alert("Unable to remove file " + a + "\\r.txt\r\n\r\n" +
+                                               Text(kErrorAccessDenied))));
+
+    std::vector<std::string> left;
+    bool reached = false;
+    for (const std::string& name : fileOrder) {
+        reached = reached || name == "r.txt";
+        if (reached) left.push_back("A\\" + name);
+    }
+    left.push_back("A\\");
+    left.push_back("A\\S\\");
+    left.push_back("A\\S\\s");
+    const std::map<std::string, std::vector<std::string>> untouched = {{"B", {"B\\", "B\\b"}},
+                                                                       {"C", {"C\\", "C\\c"}}};
+    reached = false;
+    for (const std::string& name : folderOrder) {
+        if (reached) left.insert(left.end(), untouched.at(name).begin(), untouched.at(name).end());
+        reached = reached || name == "A";
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Remaining(vol, folder), left);
+    // Nothing is tried after the failure.
+    EXPECT_EQ(fs.Deletions().back(), "del " + a + "\\r.txt");
+}
+
+// A folder link in the tree leads outside it. Emptying it would delete what it leads to; it is
+// removed as a link where the platform can, and the purge stops where it cannot (Wine).
+TEST_F(FolderPurgeTest, FolderLinkIsRemovedAsALinkAndNeverEntered) {
+    const std::string outside = vol.Path("outside");
+    MakeEntries(vol, outside, {"keep.txt", "sub\\", "sub\\keep2.txt"});
+    MakeEntries(vol, folder, {"f1", "A\\", "A\\f2"});
+    vol.MakeFolderLink(folder + "\\A\\link", outside);
+    ASSERT_EQ(fs.GetFileAttributesA(folder + "\\A\\link"),
+              kFileAttributeDirectory | kFileAttributeReparsePoint);
+    const std::vector<std::string> outsideBefore = Remaining(vol, outside);
+    ASSERT_THAT(outsideBefore, ElementsAre("keep.txt", "sub\\", "sub\\keep2.txt"));
+
+    const bool purged = PurgeFolderContents(fs, op, folder);
+
+    EXPECT_EQ(Remaining(vol, outside), outsideBefore);
+    for (const CallRecord& record : fs.Calls())
+        EXPECT_THAT(record.path, ::testing::Not(StartsWith(folder + "\\A\\link\\")));
+    if (vol.RemovesFolderLinks()) {
+        EXPECT_TRUE(purged);
+        EXPECT_THAT(op.Events(), IsEmpty());
+        EXPECT_THAT(Remaining(vol, folder), IsEmpty());
+    } else {
+        EXPECT_FALSE(purged);
+        EXPECT_THAT(op.Events(), ElementsAre(Alert("Unable to remove folder " + folder +
+                                                   "\\A\\link\r\n\r\n" + Text(kErrorDirNotEmpty))));
+        EXPECT_THAT(Remaining(vol, folder), ElementsAre("A\\", "A\\link->"));
+    }
+}
+
+// A drive whose entries live in memory, found only by the exact folder text of their pattern:
+// no real drive root can be emptied here.
+class MemoryDrive : public FileSystem {
+  public:
+    // Folder text, ending in a backslash, to its entries.
+    std::map<std::string, std::vector<FileEntry>> folders;
+
+    FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override {
+        const std::string suffix = "*.*";
+        auto found =
+            pattern.size() > suffix.size() && pattern.compare(pattern.size() - 3, 3, suffix) == 0
+                ? folders.find(pattern.substr(0, pattern.size() - 3))
+                : folders.end();
+        if (found == folders.end()) {
+            last_ = kErrorPathNotFound;
+            return kInvalidFindHandle;
+        }
+        open_[++handles_] = {found->second, 0};
+        if (!FindNextFileA(handles_, entry)) {
+            open_.erase(handles_);
+            return kInvalidFindHandle;
+        }
+        return handles_;
+    }
+    bool FindNextFileA(FindHandle handle, FileEntry& entry) override {
+        auto& [entries, next] = open_.at(handle);
+        if (next == entries.size()) {
+            last_ = kErrorNoMoreFiles;
+            return false;
+        }
+        entry = entries[next++];
+        return true;
+    }
+    void FindClose(FindHandle handle) override { open_.erase(handle); }
+    std::uint32_t GetLastError() override { return last_; }
+    std::uint32_t GetFileAttributesA(const std::string&) override { return kInvalidFileAttributes; }
+    bool MakeDirectory(const std::string&) override { return false; }
+    bool DeleteFileA(const std::string&) override { return true; }
+    bool RemoveDirectoryA(const std::string&) override { return true; }
+    bool GetFileSystemName(const std::string&, std::string&) override { return false; }
+    bool FindCreateHardLinkA() override { return false; }
+    bool CreateHardLinkA(const std::string&, const std::string&) override { return false; }
+    bool FormatSystemMessage(std::uint32_t, std::string&) override { return false; }
+
+  private:
+    std::map<FindHandle, std::pair<std::vector<FileEntry>, std::size_t>> open_;
+    FindHandle handles_ = 0;
+    std::uint32_t last_ = 0;
+};
+
+FileEntry Entry(std::uint32_t attributes, const char* name) {
+    FileEntry entry;
+    entry.dwFileAttributes = attributes;
+    entry.cFileName = name;
+    return entry;
+}
+
+TEST(FolderPurgeOfADriveRoot, JoinsEveryPathWithOneBackslash) {
+    MemoryDrive drive;
+    const FileEntry dot = Entry(kFileAttributeDirectory, ".");
+    const FileEntry dotDot = Entry(kFileAttributeDirectory, "..");
+    drive.folders["R:\\"] = {dot, dotDot, Entry(kFileAttributeArchive, "x"),
+                             Entry(kFileAttributeDirectory, "d")};
+    drive.folders["R:\\d\\"] = {dot, dotDot, Entry(kFileAttributeArchive, "y")};
+    PurgeProbe fs(drive);
+    ScriptedOperator op;
+
+    EXPECT_TRUE(PurgeFolderContents(fs, op, "R:\\"));
+    EXPECT_THAT(op.Events(), IsEmpty());
+    std::vector<std::string> calls;
+    for (const CallRecord& record : fs.Calls())
+        if (record.call != FsCall::FindNextFileA && record.call != FsCall::FindClose)
+            calls.push_back(std::string(FsCallName(record.call)) + " " + record.path);
+    EXPECT_THAT(calls, ElementsAre("FindFirstFileA R:\\*.*", "DeleteFileA R:\\x",
+                                   "FindFirstFileA R:\\d\\*.*", "DeleteFileA R:\\d\\y",
+                                   "RemoveDirectoryA R:\\d"));
+    EXPECT_EQ(fs.OpenEnumerations(), 0);
+}
+
+}  // namespace
+}  // namespace tessaline::testing
