@@ -8,6 +8,7 @@
 #include "app/FolderBrowser.h"
 #include "app/ProgramTitle.h"
 #include "app/ShellText.h"
+#include "clean/CleanTarget.h"
 #include "copy/CopyTree.h"
 
 namespace tessaline {
@@ -137,9 +138,23 @@ void MainDialog::OnCopy() {
 // The Split job plugs in here, on fields 1011 and 1013 and the size selector.
 void MainDialog::OnSplit() {}
 
-// Clean Target plugs in here, for the Copy target 1003 and the Split target 1013.
-void MainDialog::OnCleanCopyTarget() {}
-void MainDialog::OnCleanSplitTarget() {}
+void MainDialog::OnCleanCopyTarget() {
+    BusyCursor busy(cursors, &activeBusyCursor);
+    SaveSettings();
+    CleanTarget(IDC_COPY_TO);
+}
+
+void MainDialog::OnCleanSplitTarget() {
+    BusyCursor busy(cursors, &activeBusyCursor);
+    SaveSettings();
+    CleanTarget(IDC_SPLIT_TO);
+}
+
+void MainDialog::CleanTarget(int fieldId) {
+    // The group's source is read too: a clean must not delete the files its job links from.
+    const int sourceId = fieldId == IDC_COPY_TO ? IDC_COPY_FROM : IDC_SPLIT_FROM;
+    RunCleanCommand(fileSystem, *this, GetFieldText(fieldId), GetFieldText(sourceId));
+}
 
 void MainDialog::OnQuit() {
     SaveSettings();
