@@ -2,44 +2,17 @@
 // the linked tree on disk.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/WindowsSupport.h"
 #include "resources/resource.h"
+#include "tests/e2e/Folders.h"
 #include "tests/e2e/ProgramTest.h"
 
 namespace tessaline::testing {
 namespace {
-
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-std::string LastErrorText(const std::string& what) {
-    return what + " failed, error " + std::to_string(GetLastError());
-}
-
-// Entries relative to a root; a name ending in a backslash is a folder, any other a file that
-// holds its own name. Parents come before their children.
-using Tree = std::vector<std::string>;
 
 // Nested folders, an empty one, a blank in a name, and a dot file (which Wine shows as hidden).
 const Tree kSourceTree = {
@@ -55,76 +28,6 @@ const Tree kSourceTree = {
     "empty\\",
     "notes.md",
 };
-
-bool IsFolderEntry(const std::string& entry) { return !entry.empty() && entry.back() == '\\'; }
-
-::testing::AssertionResult MakeTree(const std::string& root, const Tree& tree) {
-    for (const std::string& entry : tree) {
-        const std::string path = Join(root, entry);
-        if (IsFolderEntry(entry)) {
-            if (!CreateDirectoryA(path.c_str(), nullptr)) {
-                return ::testing::AssertionFailure() << LastErrorText("making folder " + path);
-            }
-            continue;
-        }
-        const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            return ::testing::AssertionFailure() << LastErrorText("making file " + path);
-        }
-        DWORD written = 0;
-        const BOOL wrote =
-            WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
-        CloseHandle(file);
-        if (!wrote) return ::testing::AssertionFailure() << LastErrorText("writing " + path);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Every entry below root, folders with a backslash after them, sorted.
-void CollectTree(const std::string& root, const std::string& relative, Tree* tree) {
-    WIN32_FIND_DATAA found{};
-    const HANDLE find = FindFirstFileA(Join(Join(root, relative), "*.*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string entry = relative + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            tree->push_back(entry + "\\");
-            CollectTree(root, entry + "\\", tree);
-        } else {
-            tree->push_back(entry);
-        }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
-
-Tree TreeOf(const std::string& root) {
-    Tree tree;
-    CollectTree(root, "", &tree);
-    std::sort(tree.begin(), tree.end());
-    return tree;
-}
-
-void RemoveTree(const std::string& folder) {
-    for (const std::string& entry : TreeOf(folder)) {
-        if (!IsFolderEntry(entry)) {
-            const std::string path = Join(folder, entry);
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
-    }
-    Tree folders = TreeOf(folder);
-    // Deepest first: a folder sorts before everything inside it.
-    std::sort(folders.rbegin(), folders.rend());
-    for (const std::string& entry : folders) RemoveDirectoryA(Join(folder, entry).c_str());
-    RemoveDirectoryA(folder.c_str());
-}
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
     const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -168,11 +71,6 @@ bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
     return ::testing::AssertionSuccess();
 }
 
-Tree Sorted(Tree tree) {
-    std::sort(tree.begin(), tree.end());
-    return tree;
-}
-
 // The pane's text after one run on a fresh pane: each line goes in after a line break, and each
 // run starts with an empty line.
 std::string LoggedRun(const std::string& source, const std::string& target, const char* closing) {
@@ -186,14 +84,8 @@ class CopyTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        char temp[MAX_PATH] = {};
-        const DWORD length = GetTempPathA(sizeof temp, temp);
-        ASSERT_TRUE(length > 0 && length < sizeof temp) << LastErrorText("GetTempPathA");
-        std::string candidate =
-            Join(temp, "tessaline-copy-" + std::to_string(GetCurrentProcessId()));
-        ASSERT_TRUE(CreateDirectoryA(candidate.c_str(), nullptr))
-            << LastErrorText("making " + candidate);
-        root = candidate;
+        root = MakeScratchFolder("tessaline-copy");
+        ASSERT_FALSE(root.empty());
         ASSERT_NE(Upper(root.substr(0, 2)), "Z:") << "the refusals take Z: for the other drive";
         source = Join(root, "src");
         ASSERT_TRUE(MakeTree(root, {"src\\", "list.txt"}));

@@ -28,11 +28,6 @@ void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 const BoxCase kCases[] = {
     {"CopyWithEmptyFields", IDC_COPY, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
     {"CopyWithEmptyFieldsByEnter", IDC_COPY, IDC_COPY_FROM, "", "Invalid folder name: ", {IDOK}, 0},
-};
-
-// Boxes of commands that are not wired to their buttons yet.
-const BoxCase kPendingCases[] = {
-    {"SplitWithEmptyFields", IDC_SPLIT, IDC_SPLIT_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
     {"CleanCopyTargetEmpty", IDC_COPY_CLEAN, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, 0},
     {"CleanSplitTargetEmpty",
      IDC_SPLIT_CLEAN,
@@ -56,6 +51,11 @@ const BoxCase kPendingCases[] = {
      "Do you want to delete contents of folder C:\\e2e-nothing ?",
      {IDOK, IDCANCEL},
      0},
+};
+
+// Boxes of commands that are not wired to their buttons yet.
+const BoxCase kPendingCases[] = {
+    {"SplitWithEmptyFields", IDC_SPLIT, IDC_SPLIT_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
 };
 
 class MessageBoxTest : public ProgramTest, public ::testing::WithParamInterface<BoxCase> {

@@ -1,0 +1,228 @@
+// Clean Target through the real dialog, for both groups: the question, what OK deletes and what
+// Cancel keeps, the log pane, the settings stored first, and the group's source left alone.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/WindowsSupport.h"
+#include "resources/resource.h"
+#include "tests/e2e/Folders.h"
+#include "tests/e2e/ProgramTest.h"
+
+namespace tessaline::testing {
+namespace {
+
+// Nested folders, an empty one, a blank in a name, a dot file and a hidden file.
+const Tree kTargetTree = {
+    "old.txt", "a b\\", "a b\\x.txt", "a b\\deep\\", "a b\\deep\\y.txt", "empty\\", ".hidden",
+};
+
+struct Group {
+    const char* name;
+    int cleanButton;
+    int targetField;
+    int sourceField;
+    int otherSourceField;  // the other group's, which this button never reads
+    const char* targetSetting;
+    const char* sourceSetting;
+};
+
+void PrintTo(const Group& g, std::ostream* out) { *out << g.name; }
+
+const Group kGroups[] = {
+    {"Copy", IDC_COPY_CLEAN, IDC_COPY_TO, IDC_COPY_FROM, IDC_SPLIT_FROM, "CopyTo", "CopyFrom"},
+    {"Split", IDC_SPLIT_CLEAN, IDC_SPLIT_TO, IDC_SPLIT_FROM, IDC_COPY_FROM, "SplitTo", "SplitFrom"},
+};
+
+// The pane's text after one run on a fresh pane.
+std::string LoggedRun(const std::string& folder, bool cleaned) {
+    return "\r\n\r\nCleaning data from folder " + folder + " ...\r\n" +
+           (cleaned ? "Cleaned data from folder " : "Failed to clean data from folder ") + folder +
+           ".";
+}
+
+// A scratch folder of the test's own holding the source "src" and the target "out".
+class CleanTest : public ProgramTest, public ::testing::WithParamInterface<Group> {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        root = MakeScratchFolder("tessaline-clean");
+        ASSERT_FALSE(root.empty());
+        source = Join(root, "src");
+        target = Join(root, "out");
+        ASSERT_TRUE(MakeTree(root, {"src\\", "src\\keep.txt", "src\\sub\\", "out\\"}));
+        ASSERT_TRUE(MakeTree(target, kTargetTree));
+        ASSERT_TRUE(SetFileAttributesA(Join(target, ".hidden").c_str(), FILE_ATTRIBUTE_HIDDEN))
+            << LastErrorText("hiding a file");
+        sourceBefore = TreeOf(source);
+    }
+
+    void TearDown() override {
+        ProgramTest::TearDown();
+        if (!root.empty()) {
+            EXPECT_EQ(TreeOf(source), sourceBefore) << "the source changed";
+            RemoveTree(root);
+        }
+    }
+
+    std::string Log() const { return program.Text(IDC_LOG); }
+
+    ::testing::AssertionResult LogReads(const std::string& expected) const {
+        if (e2e::WaitUntil([&] { return Log() == expected; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the log reads \"" << Log() << "\"";
+    }
+
+    // Types the group's fields and clicks its Clean Target button; the click is posted.
+    ::testing::AssertionResult StartClean(const std::string& from, const std::string& to) const {
+        const Group& g = GetParam();
+        if (!program.SetText(g.sourceField, from) || !program.SetText(g.targetField, to)) {
+            return ::testing::AssertionFailure() << "a folder field did not take the text";
+        }
+        program.Click(g.cleanButton);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits for the box, checks its caption, text and buttons and which button has the focus,
+    // which is where Enter goes.
+    HWND ExpectBox(const std::string& text, const std::vector<int>& buttons, int focused) const {
+        const HWND box = program.WaitForBox();
+        if (box == nullptr) {
+            ADD_FAILURE() << "no box opened for \"" << text << "\"";
+            return nullptr;
+        }
+        const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
+        EXPECT_EQ(view.caption, "Tessaline");
+        EXPECT_EQ(view.text, text);
+        EXPECT_EQ(view.buttons, buttons);
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            return program.FocusWindow() == e2e::ChildWithId(box, focused);
+        })) << "the focus is not on button "
+            << focused;
+        return box;
+    }
+
+    // Presses a button of the box and waits until that box is gone, so that the next wait does
+    // not find it again.
+    static void Press(HWND box, int button) {
+        e2e::PostClick(e2e::ChildWithId(box, button));
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
+    }
+
+    void ExpectNoFurtherBox() const {
+        const bool closed = program.WaitForNoBox();
+        Log();  // answers only once the command has returned or opened another box
+        for (HWND other : program.OtherDialogs()) {
+            ADD_FAILURE() << "a box is open: \"" << e2e::ReadMessageBox(other).text << "\"";
+        }
+        EXPECT_TRUE(closed) << "the box did not close";
+        EXPECT_TRUE(program.Running());
+    }
+
+    void ExpectStored(const char* name, const std::string& text) const {
+        bool found = false;
+        EXPECT_EQ(StoredSetting(name, &found), text) << name;
+        EXPECT_TRUE(found) << name;
+    }
+
+    std::string Question() const {
+        return "Do you want to delete contents of folder " + target + " ?";
+    }
+
+    std::string root;
+    std::string source;
+    std::string target;
+    Tree sourceBefore;
+};
+
+// Typed loosely; the question and the log name the folder in normal form, the field keeps the
+// text as typed.
+TEST_P(CleanTest, OkDeletesEverythingInsideAndKeepsTheFolder) {
+    const std::string typed = "  " + Replaced(target, "\\", "/") + "//\t";
+    ASSERT_TRUE(StartClean(source, typed));
+    const HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Log(), "") << "the log was written before the answer";
+    Press(box, IDOK);
+    EXPECT_TRUE(LogReads(LoggedRun(target, true)));
+    ExpectNoFurtherBox();
+    EXPECT_TRUE(Exists(target)) << "the folder itself was removed";
+    EXPECT_EQ(TreeOf(target), Tree{}) << "entries are left in the folder";
+    EXPECT_EQ(program.Text(GetParam().targetField), typed);
+}
+
+// Cancel deletes and logs nothing, and the fields were stored before the question all the same.
+TEST_P(CleanTest, CancelKeepsEverythingButTheSettingsAreStored) {
+    const Group& g = GetParam();
+    ASSERT_TRUE(StartClean(" " + source + "\\", target + "/"));
+    const HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    ASSERT_NE(box, nullptr);
+    ExpectStored(g.targetSetting, target);
+    ExpectStored(g.sourceSetting, source);
+    Press(box, IDCANCEL);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(TreeOf(target), Sorted(kTargetTree));
+    ExpectStored(g.targetSetting, target);
+}
+
+// A file the platform will not delete stops the purge with its alert, between the opening and
+// the closing line; a second run after it is fixed finishes the job.
+TEST_P(CleanTest, ReadOnlyFileFailsTheRunAndASecondRunFinishes) {
+    const std::string stuck = Join(target, "a b\\x.txt");
+    ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY))
+        << LastErrorText("making a file read-only");
+    ASSERT_TRUE(StartClean(source, target));
+    HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    ASSERT_NE(box, nullptr);
+    Press(box, IDOK);
+    box = ExpectBox("Unable to remove file " + stuck + "\r\n\r\nAccess denied.", {IDOK}, IDOK);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Log(), "\r\n\r\nCleaning data from folder " + target + " ...");
+    Press(box, IDOK);
+    const std::string firstRun = LoggedRun(target, false);
+    EXPECT_TRUE(LogReads(firstRun));
+    ExpectNoFurtherBox();
+    EXPECT_TRUE(Exists(stuck));
+
+    ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_NORMAL));
+    program.Click(GetParam().cleanButton);
+    box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    ASSERT_NE(box, nullptr);
+    Press(box, IDOK);
+    EXPECT_TRUE(LogReads(firstRun + LoggedRun(target, true)));
+    ExpectNoFurtherBox();
+    EXPECT_EQ(TreeOf(target), Tree{});
+}
+
+// Each button reads its own group's source: nested with it, the clean is refused before the
+// question; the other group's source is not looked at.
+TEST_P(CleanTest, TargetInsideItsGroupsSourceIsRefused) {
+    const Group& g = GetParam();
+    ASSERT_TRUE(program.SetText(g.otherSourceField, Join(root, "elsewhere")));
+    ASSERT_TRUE(StartClean(source, Upper(Join(source, "sub"))));
+    HWND box = ExpectBox("Target folder cannot reside under source.", {IDOK}, IDOK);
+    ASSERT_NE(box, nullptr);
+    Press(box, IDOK);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(Log(), "");
+
+    // The other group's source holding the target is no objection here.
+    ASSERT_TRUE(program.SetText(g.otherSourceField, root));
+    ASSERT_TRUE(StartClean(Join(root, "elsewhere"), target));
+    box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    ASSERT_NE(box, nullptr);
+    Press(box, IDCANCEL);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(TreeOf(target), Sorted(kTargetTree));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, CleanTest, ::testing::ValuesIn(kGroups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessaline::testing

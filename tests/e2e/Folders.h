@@ -1,0 +1,35 @@
+// Folder trees on the test's side of the end-to-end tests: made, read back and removed with the
+// platform's own calls, apart from the program under test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessaline::testing {
+
+// The folder, a backslash unless it is empty or ends in one, and the name.
+std::string Join(const std::string& folder, const std::string& name);
+std::string Upper(std::string text);
+// Every `from` in `text` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
+// "<what> failed, error <the last error>".
+std::string LastErrorText(const std::string& what);
+
+// Entries relative to a root; a name ending in a backslash is a folder, any other a file that
+// holds its own name. Parents come before their children.
+using Tree = std::vector<std::string>;
+
+bool IsFolderEntry(const std::string& entry);
+::testing::AssertionResult MakeTree(const std::string& root, const Tree& tree);
+// Every entry below root, folders with a backslash after them, sorted.
+Tree TreeOf(const std::string& root);
+Tree Sorted(Tree tree);
+// Removes root and everything in it, read-only files included.
+void RemoveTree(const std::string& root);
+bool Exists(const std::string& path);
+// A fresh folder "<prefix>-<process id>" in the temporary folder; empty after a test failure.
+std::string MakeScratchFolder(const std::string& prefix);
+
+}  // namespace tessaline::testing
