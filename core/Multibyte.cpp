@@ -16,6 +16,31 @@ unsigned CharacterAt(const std::string& text, std::size_t pos, std::size_t lengt
 
 }  // namespace
 
+namespace multibyte {
+
+std::size_t Utf8LengthAt(const unsigned char* text, std::size_t remaining) {
+    unsigned char lead = text[0];
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    // Stopping at the first byte that does not continue the sequence keeps a following ASCII
+    // byte a character of its own.
+    std::size_t i = 1;
+    while (i < length && i < remaining && (text[i] & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+unsigned FoldAsciiLetter(unsigned character, unsigned length) {
+    if (length == 1 && character >= 'A' && character <= 'Z') return character - 'A' + 'a';
+    return character;
+}
+
+}  // namespace multibyte
+
 std::size_t CharacterLength(const std::string& text, std::size_t pos) {
     return multibyte::LengthAt(reinterpret_cast<const unsigned char*>(text.data()) + pos,
                                text.size() - pos);

@@ -45,27 +45,60 @@ TEST(Multibyte, ComparesIgnoringTheCaseOfLetters) {
 bool CodePageIsUtf8() { return CharacterLength("\xC3\xA9", 0) == 2; }
 bool CodePageIsShiftJis() { return CharacterLength("\x83\x5C", 0) == 2; }
 
+// The code page a run names, or none: the program's own (UTF-8) is expected then.
+const char* ExpectedLegacyCodePage() { return std::getenv("TESSALINE_EXPECT_CODE_PAGE"); }
+
+// Greek, Japanese, accented Latin and an emoji: sequences of two, three and four bytes.
+const std::string kAlpha = "\xCE\xB1";         // U+03B1
+const std::string kSo = "\xE3\x82\xBD";        // U+30BD, katakana "so"
+const std::string kEAcute = "\xC3\xA9";        // U+00E9
+const std::string kGrin = "\xF0\x9F\x98\x80";  // U+1F600
+
 TEST(Multibyte, Utf8CharactersAreSteppedWhole) {
-    if (!CodePageIsUtf8()) GTEST_SKIP() << "the code page is not UTF-8";
-    EXPECT_EQ(CharacterLength("\xC3\xA9x", 0), 2u);
+    if (ExpectedLegacyCodePage() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
+    EXPECT_EQ(CharacterLength(kEAcute + "x", 0), 2u);
     EXPECT_EQ(CharacterLength("\xE2\x82\xAC", 0), 3u);
-    EXPECT_EQ(CharacterLength("\xF0\x9F\x93\x81", 0), 4u);
+    EXPECT_EQ(CharacterLength(kGrin, 0), 4u);
     // A sequence broken off early never swallows the ASCII byte after it.
     EXPECT_EQ(CharacterLength("\xE2\x82|", 0), 2u);
     EXPECT_EQ(SplitAtCharacter("\xC3|a", '|'), (Pieces{"\xC3", "a"}));
     EXPECT_EQ(CharacterLength("\xE2", 0), 1u);
     EXPECT_EQ(LastCharacter("a\xE2\x82\xAC"), 1u);
+    EXPECT_EQ(LastCharacter("C:\\" + kGrin), 3u);
     EXPECT_TRUE(EqualIgnoringCase("C:\\Caf\xC3\xA9", "c:\\CAF\xC3\xA9"));
+    EXPECT_FALSE(EqualIgnoringCase(kAlpha, kSo));
+    EXPECT_LT(CompareIgnoringCase(kAlpha, kGrin), 0);
+    // A prefix that ends inside a character of the text does not start it.
+    EXPECT_FALSE(StartsWithIgnoringCase("C:\\" + kSo, "C:\\" + kSo.substr(0, 2)));
+    EXPECT_TRUE(StartsWithIgnoringCase("c:\\" + kSo + "\\" + kGrin, "C:\\" + kSo + "\\"));
+}
+
+// Names of several scripts keep every byte through the path rules and the list cut.
+TEST(Multibyte, Utf8NamesKeepTheirBytesInTheTextRules) {
+    if (ExpectedLegacyCodePage() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
+    const std::string folder = "C:\\" + kAlpha + kSo + "\\" + kEAcute + " " + kGrin;
+    std::string typed = "  C:/" + kAlpha + kSo + "//" + kEAcute + " " + kGrin + "/ ";
+    NormalizeFolderPath(typed);
+    EXPECT_EQ(typed, folder);
+    EXPECT_EQ(SplitAtCharacter(kSo + "|" + kGrin + "||" + kAlpha, '|'),
+              (Pieces{kSo, kGrin, "", kAlpha}));
+    EXPECT_EQ(SplitAtCharacter(folder, '\\'), (Pieces{"C:", kAlpha + kSo, kEAcute + " " + kGrin}));
+    EXPECT_TRUE(IsFolderWithin(folder, folder + "\\" + kSo));
+    EXPECT_TRUE(IsFolderWithin("C:\\" + kAlpha + kSo, folder));
+    EXPECT_FALSE(IsFolderWithin(folder, folder + kSo));
+    EXPECT_FALSE(IsFolderWithin("C:\\" + kAlpha, "C:\\" + kAlpha + kSo));
 }
 
 // In a double-byte code page the second byte of a character can be 0x5C, the backslash, or
 // 0x7C, the bar: the cases where stepping by bytes corrupts a text.
 TEST(Multibyte, ShiftJisTrailBytesAreNoSeparators) {
-    bool expected = std::getenv("TESSALINE_EXPECT_SHIFT_JIS") != nullptr;
-    if (!CodePageIsShiftJis()) {
-        if (expected) FAIL() << "this run was meant to use a double-byte code page";
-        GTEST_SKIP() << "the code page has no double-byte characters";
+    const char* expected = ExpectedLegacyCodePage();
+    if (expected == nullptr || std::string(expected) != "932") {
+        GTEST_SKIP() << "this run is not the Shift-JIS one";
     }
+    ASSERT_TRUE(CodePageIsShiftJis()) << "this run was meant to use Shift-JIS";
     const std::string so = "\x83\x5C";  // katakana "so": its second byte is a backslash
     const std::string po = "\x83\x7C";  // katakana "po": its second byte is a bar
 

@@ -89,6 +89,70 @@ INSTANTIATE_TEST_SUITE_P(
                       RawValue{"Binary", REG_BINARY, std::string("4400\0", 5), ""}),
     [](const ::testing::TestParamInfo<RawValue>& info) { return info.param.label; });
 
+// The registry keeps REG_SZ texts in UTF-16, and the narrow calls convert through the ANSI code
+// page both ways: a value stored by a build in a legacy code page reads back as the same text in
+// UTF-8, and the other way round. A text that a code page cannot spell is left out of its run.
+struct CodePageText {
+    const char* label;
+    std::wstring stored;
+    std::string utf8, shiftJis, western;
+};
+
+const CodePageText kCodePageTexts[] = {
+    {"Ascii", L"C:\\Data", "C:\\Data", "C:\\Data", "C:\\Data"},
+    {"Accented", L"C:\\Caf\u00E9 cr\u00E8me", "C:\\Caf\xC3\xA9 cr\xC3\xA8me", "",
+     "C:\\Caf\xE9 cr\xE8me"},
+    // Both second bytes in Shift-JIS are backslashes.
+    {"Japanese", L"C:\\\u30BD\u8868", "C:\\\xE3\x82\xBD\xE8\xA1\xA8", "C:\\\x83\x5C\x95\x5C", ""},
+    {"Greek", L"C:\\\u03B1\u03B2", "C:\\\xCE\xB1\xCE\xB2", "C:\\\x83\xBF\x83\xC0", ""},
+    // The euro sign is 0x80 in the Western code page, where Latin-1 has a control character.
+    {"Euro", L"C:\\5 \u20AC", "C:\\5 \xE2\x82\xAC", "", "C:\\5 \x80"},
+    {"Emoji", L"C:\\\U0001F600", "C:\\\xF0\x9F\x98\x80", "", ""},
+};
+
+const std::string* InThisCodePage(const CodePageText& text) {
+    switch (GetACP()) {
+        case CP_UTF8:
+            return &text.utf8;
+        case 932:
+            return &text.shiftJis;
+        case 1252:
+            return &text.western;
+        default:
+            return nullptr;
+    }
+}
+
+std::wstring ReadWide(HKEY key, const wchar_t* name) {
+    wchar_t data[64] = {};
+    DWORD size = sizeof data;
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ || size < sizeof(wchar_t)) {
+        return L"(unreadable)";
+    }
+    return std::wstring(data, size / sizeof(wchar_t) - 1);
+}
+
+TEST_F(RegistrySettingsStoreTest, TextsCrossCodePagesAsUtf16) {
+    ASSERT_NE(InThisCodePage(kCodePageTexts[0]), nullptr) << "no texts for code page " << GetACP();
+    int checked = 0;
+    for (const CodePageText& text : kCodePageTexts) {
+        const std::string& narrow = *InThisCodePage(text);
+        if (narrow.empty()) continue;
+        ++checked;
+        ASSERT_TRUE(store_->WriteSetting("CopyTo", narrow));
+        EXPECT_TRUE(ReadWide(key_, L"CopyTo") == text.stored) << text.label << " as stored";
+        const auto* data = reinterpret_cast<const BYTE*>(text.stored.c_str());
+        ASSERT_EQ(RegSetValueExW(key_, L"SplitTo", 0, REG_SZ, data,
+                                 static_cast<DWORD>((text.stored.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(store_->ReadSetting("SplitTo"), narrow) << text.label << " as read";
+    }
+    EXPECT_GE(checked, 3);
+}
+
 TEST(RegistrySettingsStoreFailure, WriteToAKeyThatCannotBeMadeFailsSilently) {
     // A key name component may hold at most 255 characters.
     RegistrySettingsStore store("Software\\TessalineTests\\" + std::string(300, 'k'));

@@ -27,6 +27,9 @@ class ScratchStore {
     bool ParentExists() const;
     // The names of the values held, in any order.
     std::vector<std::string> ValueNames() const;
+    // Whether a text of any bytes is held as it is. The registry converts narrow texts through
+    // the ANSI code page, and under UTF-8 only UTF-8 survives that.
+    bool HoldsAnyBytes() const;
 
   private:
     std::string root_;

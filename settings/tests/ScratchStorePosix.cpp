@@ -37,6 +37,8 @@ bool ScratchStore::Exists() const { return std::filesystem::is_regular_file(Loca
 
 bool ScratchStore::ParentExists() const { return std::filesystem::exists(root_ + "/config"); }
 
+bool ScratchStore::HoldsAnyBytes() const { return true; }
+
 std::vector<std::string> ScratchStore::ValueNames() const {
     std::ifstream file(Location(), std::ios::binary);
     std::vector<std::string> names;

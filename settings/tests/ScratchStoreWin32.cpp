@@ -64,6 +64,8 @@ bool ScratchStore::Exists() const { return KeyExists(KeyPath(root_)); }
 
 bool ScratchStore::ParentExists() const { return KeyExists(root_); }
 
+bool ScratchStore::HoldsAnyBytes() const { return GetACP() != CP_UTF8; }
+
 std::vector<std::string> ScratchStore::ValueNames() const {
     std::vector<std::string> names;
     HKEY key = nullptr;

@@ -55,15 +55,29 @@ struct RoundTrip {
     const char* label;
     std::string written;
     std::string read;
+    bool noUtf8 = false;  // bytes of a legacy code page that are no UTF-8
 };
 
 // Test names and failures show the case by its label.
 void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
 
+const std::string kUtf8Names =
+    "C:\\\xCE\xB1\xCE\xB2\xCE\xB3\\\xE6\x97\xA5\xE6\x9C\xAC\\Caf\xC3\xA9 \xF0\x9F\x98\x80";
+// 683 characters of three bytes: 2049 bytes, the most a value may hold.
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+const std::string kLongestUtf8 = Repeated("\xE3\x82\xBD", 683);
+
 class SettingsStoreRoundTrip : public SettingsStoreTest,
                                public ::testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(SettingsStoreRoundTrip, ReadsBackWhatWasWritten) {
+    if (GetParam().noUtf8 && !scratch_.HoldsAnyBytes()) {
+        GTEST_SKIP() << "the store speaks UTF-8, and the legacy code pages' runs hold this text";
+    }
     ASSERT_TRUE(store_->WriteSetting("SelectedSplitSize", GetParam().written));
     EXPECT_EQ(store_->ReadSetting("SelectedSplitSize"), GetParam().read);
 }
@@ -75,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"Separators", "740 (CD)|4400 (DVD5)|", "740 (CD)|4400 (DVD5)|"},
                       RoundTrip{"LineBreaks", "a\r\nb\nc\r", "a\r\nb\nc\r"},
                       RoundTrip{"EscapeLookalikes", "%41%=x=%0A%", "%41%=x=%0A%"},
-                      RoundTrip{"HighBytes", "C:\\\xC4rger\\\x83\x7C", "C:\\\xC4rger\\\x83\x7C"},
+                      RoundTrip{"HighBytes", "C:\\\xC4rger\\\x83\x7C", "C:\\\xC4rger\\\x83\x7C",
+                                true},
+                      // Greek, Japanese, accented and an emoji in UTF-8.
+                      RoundTrip{"Utf8Names", kUtf8Names, kUtf8Names},
+                      RoundTrip{"LongestUtf8ThatFits", kLongestUtf8, kLongestUtf8},
+                      RoundTrip{"Utf8OneByteTooLong", kLongestUtf8 + "x", ""},
                       RoundTrip{"LongestThatFits", std::string(2049, 'x'), std::string(2049, 'x')},
                       RoundTrip{"OneTooLong", std::string(2050, 'x'), ""},
                       RoundTrip{"ZeroByteEndsTheText", std::string("ab\0cd", 5), "ab"}),
