@@ -39,7 +39,7 @@ unsigned FoldWithFileSystemCasing(unsigned character, unsigned length) {
     unsigned value = 0;
     for (int i = 0; i < foldedLength; ++i)
         value = (value << 8) | static_cast<unsigned char>(folded[i]);
-    // A character whose upper case is an ASCII letter (the dotless i) meets the ASCII fold.
+    // An upper case in ASCII meets the ASCII fold, so that both spellings fold alike.
     return FoldAsciiLetter(value, static_cast<unsigned>(foldedLength));
 }
 

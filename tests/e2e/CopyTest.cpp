@@ -238,6 +238,8 @@ const RefusalCase kRefusals[] = {
      "File <tmp>\\list.txt exists and is not a folder."},
     {"TargetOnAnotherDrive", "<tmp>\\src", "z:/", "<tmp>\\src", "z:\\",
      "Source and target folders should be on the same volume."},
+    {"BadGreekSource", " Ελλάδα/φωτογραφίες// ", "<tmp>\\out", "Ελλάδα\\φωτογραφίες", "<tmp>\\out",
+     "Invalid folder name: Ελλάδα\\φωτογραφίες"},
 };
 
 class CopyRefusalTest : public CopyTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -265,6 +267,107 @@ TEST_P(CopyRefusalTest, ShowsOneAlertLogsNothingAndHasStoredTheFoldersFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CopyRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Greek, Japanese, accented Latin and emoji, in files and folders, with the source and the
+// target named so too.
+const Tree kScriptsTree = {
+    "Ελληνικά\\",
+    "Ελληνικά\\αλφάβητο.txt",
+    "Ελληνικά\\Ωμέγα\\",
+    "Ελληνικά\\Ωμέγα\\τέλος.md",
+    "日本語\\",
+    "日本語\\ファイル.txt",
+    // In Shift-JIS the second byte of both characters is a backslash.
+    "日本語\\ソ表\\",
+    "日本語\\ソ表\\能力.txt",
+    "Café crème\\",
+    "Café crème\\Ärger über Öl.txt",
+    "Café crème\\naïve résumé.txt",
+    "emoji 😀.txt",
+    "📁 folder 🎉\\",
+    "📁 folder 🎉\\🎈.txt",
+};
+
+class CopyScriptsTest : public CopyTest {
+  protected:
+    void SetUp() override {
+        CopyTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the tests do not speak UTF-8";
+        scripts = Join(root, "Quelle Ελλάδα 日本 😀");
+        ASSERT_TRUE(MakeTree(root, {"Quelle Ελλάδα 日本 😀\\", "😀 list.txt"}));
+        ASSERT_TRUE(MakeTree(scripts, kScriptsTree));
+    }
+
+    std::string scripts;
+};
+
+// The question, the log and the alert show every name whole, and each file is linked under its
+// own name.
+TEST_F(CopyScriptsTest, EveryNameIsLinkedAndShownWhole) {
+    const std::string target = Join(root, "Ziel ß Ω ソ表\\🎉 copy");
+    ASSERT_TRUE(StartCopy(scripts, target));
+    const HWND question = program.WaitForBox();
+    ASSERT_NE(question, nullptr) << "no question for the missing target";
+    Answer(question, "Folder " + target + " does not exist.\r\nDo you want to create it?",
+           {IDYES, IDNO}, IDYES);
+    const std::string firstRun = LoggedRun(scripts, target, "Completed copying.");
+    EXPECT_TRUE(LogReads(firstRun));
+    ExpectNoFurtherBox();
+    EXPECT_TRUE(IsLinkedCopy(scripts, target, Sorted(kScriptsTree)));
+
+    program.Click(IDC_COPY);
+    const HWND alert = program.WaitForBox();
+    ASSERT_NE(alert, nullptr) << "no alert for the filled target";
+    Answer(alert, "Folder " + target + " is not empty.", {IDOK}, IDOK);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(Log(), firstRun + LoggedRun(scripts, target, "Failed to copy."));
+}
+
+struct ScriptsRefusalCase {
+    const char* name;
+    const char* from;  // <src> is the source of several scripts, <tmp> the scratch folder
+    const char* to;
+    const char* alert;
+};
+
+void PrintTo(const ScriptsRefusalCase& c, std::ostream* out) { *out << c.name; }
+
+// Folders are one on NTFS in any capitals, accented and Greek letters included.
+const ScriptsRefusalCase kScriptsRefusals[] = {
+    {"TargetUnderSourceInOtherCapitals", "<src>", "<SRC>\\ΕΛΛΗΝΙΚΆ\\νέο",
+     "Target folder cannot reside under source."},
+    {"SourceUnderTargetInOtherCapitals", "<src>\\Café crème", "<SRC>",
+     "Source folder cannot reside under target."},
+    {"TargetIsAFile", "<src>", "<tmp>\\😀 list.txt",
+     "File <tmp>\\😀 list.txt exists and is not a folder."},
+};
+
+class CopyScriptsRefusalTest : public CopyScriptsTest,
+                               public ::testing::WithParamInterface<ScriptsRefusalCase> {
+  protected:
+    // The scripts' folder in capitals: "Quelle Ελλάδα" in its upper case.
+    std::string Filled(const char* text) const {
+        const std::string capitals = Join(Upper(root), "QUELLE ΕΛΛΆΔΑ 日本 😀");
+        return Replaced(Replaced(Replaced(text, "<src>", scripts), "<SRC>", capitals), "<tmp>",
+                        root);
+    }
+};
+
+TEST_P(CopyScriptsRefusalTest, ShowsOneAlertWithTheNamesWhole) {
+    const ScriptsRefusalCase& c = GetParam();
+    const Tree before = TreeOf(root);
+    ASSERT_TRUE(StartCopy(Filled(c.from), Filled(c.to)));
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the refused pair";
+    Answer(box, Filled(c.alert), {IDOK}, IDOK);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(TreeOf(root), before) << "the refused copy changed the scratch folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CopyScriptsRefusalTest, ::testing::ValuesIn(kScriptsRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

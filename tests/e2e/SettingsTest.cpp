@@ -192,6 +192,17 @@ const LoadCase kLoadCases[] = {
     {"EmptySelection",
      {{"SplitSizeList", "650"}, {"SelectedSplitSize", ""}},
      {{}, {"650", "4400 (DVD5)"}, 1}},
+    // Stored in UTF-16 as every build stores them, whatever its code page; read in UTF-8.
+    {"FoldersAndSizesOfEveryScript",
+     {{"CopyFrom", "C:\\Ελλάδα\\φωτογραφίες"},
+      {"CopyTo", "C:\\日本語\\ソ表"},
+      {"SplitFrom", "D:\\Café crème"},
+      {"SplitTo", "D:\\📁 🎉"},
+      {"SplitSizeList", "740 (CD)|700 Größe|ポ|ソ表 1000"},
+      {"SelectedSplitSize", "ソ表 1000"}},
+     {{"C:\\Ελλάδα\\φωτογραφίες", "C:\\日本語\\ソ表", "D:\\Café crème", "D:\\📁 🎉"},
+      {"740 (CD)", "700 Größe", "ポ", "ソ表 1000"},
+      3}},
 };
 
 class SettingsLoadTest : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {};
@@ -248,6 +259,32 @@ TEST_P(SettingsSavingRouteTest, StoresTheNormalFoldersAndTheTypedSizeForTheNextS
 
 INSTANTIATE_TEST_SUITE_P(Routes, SettingsSavingRouteTest, ::testing::ValuesIn(kSavingRoutes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Names of several scripts typed out of normal form are stored in normal form and come back
+// whole at the next start.
+TEST_F(SettingsTest, FoldersOfEveryScriptSurviveARestart) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the tests do not speak UTF-8";
+    ASSERT_TRUE(Started(program));
+    const Folders typed = {"  c:/Ελλάδα//φωτογραφίες/ ", "C:\\日本語\\ソ表\\",
+                           "\t D:/Café crème/Ärger ", "D:\\📁 🎉\\😀\\\\"};
+    const Folders normal = {"c:\\Ελλάδα\\φωτογραφίες", "C:\\日本語\\ソ表", "D:\\Café crème\\Ärger",
+                            "D:\\📁 🎉\\😀"};
+    ASSERT_TRUE(Type(program, typed, "ソ 700"));
+    program.Click(IDCANCEL);
+    ASSERT_TRUE(Ended(program));
+    const Settings expected = {
+        {"CopyFrom", normal.copyFrom},
+        {"CopyTo", normal.copyTo},
+        {"SplitFrom", normal.splitFrom},
+        {"SplitTo", normal.splitTo},
+        {"SelectedSplitSize", "ソ 700"},
+        {"SplitSizeList", "740 (CD)|4400 (DVD5)|8800 (DVD9)|ソ 700"},
+    };
+    EXPECT_EQ(StoredSettings(), expected);
+
+    ASSERT_TRUE(Started(restarted));
+    ExpectShows(restarted, {normal, {"740 (CD)", "4400 (DVD5)", "8800 (DVD9)", "ソ 700"}, 3});
+}
 
 struct EnterCase {
     const char* name;
