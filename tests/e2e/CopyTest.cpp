@@ -325,6 +325,56 @@ TEST_F(CopyScriptsTest, EveryNameIsLinkedAndShownWhole) {
     EXPECT_EQ(Log(), firstRun + LoggedRun(scripts, target, "Failed to copy."));
 }
 
+// Clean Target empties the copy: a file it cannot delete is named whole in its alert, and the
+// source keeps every file, each with its one name again.
+TEST_F(CopyScriptsTest, CopyIsCleanedWithTheNamesWhole) {
+    const std::string target = Join(root, "Ziel ß Ω ソ表 🎉");
+    ASSERT_TRUE(MakeTree(root, {"Ziel ß Ω ソ表 🎉\\"}));
+    ASSERT_TRUE(StartCopy(scripts, target));
+    std::string log = LoggedRun(scripts, target, "Completed copying.");
+    ASSERT_TRUE(LogReads(log));
+    ASSERT_TRUE(IsLinkedCopy(scripts, target, Sorted(kScriptsTree)));
+
+    const std::string question = "Do you want to delete contents of folder " + target + " ?";
+    const auto cleanRun = [&](bool cleaned) {
+        return "\r\n\r\nCleaning data from folder " + target + " ...\r\n" +
+               (cleaned ? "Cleaned data from folder " : "Failed to clean data from folder ") +
+               target + ".";
+    };
+    // A link shares its file's attributes: the source file is read-only too until restored.
+    const std::string stuck = Join(target, "Café crème\\Ärger über Öl.txt");
+    ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY))
+        << LastErrorText("making a file read-only");
+    program.Click(IDC_COPY_CLEAN);
+    HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no question before cleaning";
+    Answer(box, question, {IDOK, IDCANCEL}, IDOK);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the question stayed open";
+    box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the file that cannot be deleted";
+    Answer(box, "Unable to remove file " + stuck + "\r\n\r\nAccess denied.", {IDOK}, IDOK);
+    ExpectNoFurtherBox();
+    log += cleanRun(false);
+    EXPECT_TRUE(LogReads(log));
+
+    ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_NORMAL));
+    program.Click(IDC_COPY_CLEAN);
+    box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no question before cleaning";
+    Answer(box, question, {IDOK, IDCANCEL}, IDOK);
+    log += cleanRun(true);
+    EXPECT_TRUE(LogReads(log));
+    ExpectNoFurtherBox();
+    EXPECT_EQ(TreeOf(target), Tree{});
+    EXPECT_EQ(TreeOf(scripts), Sorted(kScriptsTree));
+    for (const std::string& entry : kScriptsTree) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (IsFolderEntry(entry)) continue;
+        ASSERT_TRUE(ReadIdentity(Join(scripts, entry), &info)) << LastErrorText(entry);
+        EXPECT_EQ(info.nNumberOfLinks, 1u) << entry;
+    }
+}
+
 struct ScriptsRefusalCase {
     const char* name;
     const char* from;  // <src> is the source of several scripts, <tmp> the scratch folder
