@@ -26,6 +26,7 @@ constexpr INT_PTR kProbeDone = 100;
 struct StoreRecord {
     std::map<std::string, std::string> values;
     int writes = 0;
+    HCURSOR cursorAtFirstWrite = nullptr;
 };
 
 // Settings kept in memory, so that the tests never touch the user's registry.
@@ -33,7 +34,7 @@ class MemoryStore : public SettingsStore {
   public:
     explicit MemoryStore(StoreRecord& record) : record(record) {}
     bool WriteSetting(const std::string& name, const std::string& text) override {
-        ++record.writes;
+        if (record.writes++ == 0) record.cursorAtFirstWrite = GetCursor();
         record.values[name] = text;
         return true;
     }
@@ -421,6 +422,42 @@ TEST_F(ShellWindowsTest, CleanQuestionAnswersCancelOnEnter) {
     EXPECT_EQ(box.focusedButton, IDCANCEL);
     EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_QUESTION)) << "not the question icon";
     EXPECT_EQ(answer, IDCANCEL);
+}
+
+// Each Clean Target button shows the wait cursor first and stores the fields under it, then
+// runs the command on its own target field: the Copy target is asked about (Enter declines), the
+// empty Split target is refused.
+TEST_F(ShellWindowsTest, CleanTargetButtonsStoreTheFieldsUnderTheBusyCursor) {
+    struct Case {
+        int button;
+        const char* box;
+    };
+    const Case cases[] = {
+        {IDC_COPY_CLEAN, "Do you want to delete contents of folder C:\\e2e-nothing ?"},
+        {IDC_SPLIT_CLEAN, "Invalid folder name: "},
+    };
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    for (const Case& c : cases) {
+        store = StoreRecord{};
+        BoxSeen box;
+        DialogWatcher watcher([&](HWND window) { return AnswerBox(window, box); });
+        HCURSOR afterCommand = nullptr;
+        RunDialog([&](ProbeDialog& d) {
+            d.SetFieldText(IDC_COPY_TO, " C:/e2e-nothing/ ");
+            SetCursor(arrow);
+            SendMessageA(d.Window(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(d.Window(), c.button)));
+            afterCommand = GetCursor();
+            d.Finish();
+        });
+        EXPECT_EQ(store.cursorAtFirstWrite, wait) << c.button;
+        EXPECT_EQ(store.values["CopyTo"], "C:\\e2e-nothing") << c.button;
+        EXPECT_EQ(box.count, 1) << c.button;
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(box.cursorWhileOpen, arrow) << c.button;
+        EXPECT_EQ(afterCommand, arrow) << c.button;
+    }
 }
 
 // Start-up on a thread of its own, whose COM state the test sets up first.
