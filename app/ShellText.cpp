@@ -1,6 +1,8 @@
 // The shell's text and layout rules.
 #include "app/ShellText.h"
 
+#include "core/Multibyte.h"
+
 namespace tessaline {
 
 std::string AppendedLogText(const std::string& logText, const char* line) {
@@ -14,10 +16,15 @@ std::string AppendedLogText(const std::string& logText, const char* line) {
 
 std::string StatusTextFor(const std::string& path) {
     constexpr std::size_t kShownCharacters = 35;
-    if (path.size() <= kShownCharacters) {
+    // Whole characters, so that the line never ends in part of one.
+    std::size_t end = 0;
+    for (std::size_t shown = 0; shown < kShownCharacters && end < path.size(); ++shown) {
+        end += CharacterLength(path, end);
+    }
+    if (end == path.size()) {
         return path;
     }
-    return path.substr(0, kShownCharacters) + "...";
+    return path.substr(0, end) + "...";
 }
 
 std::string ApplicationTitle(const std::string& modulePath) {

@@ -9,8 +9,8 @@ namespace tessaline {
 // with a line break and never ends with one. An absent line (nullptr) counts as empty.
 std::string AppendedLogText(const std::string& logText, const char* line);
 
-// The browse dialog's status line for a path: the path itself, or its first 35 characters and
-// "..." when it is longer.
+// The browse dialog's status line for a path: the path itself, or its first 35 whole characters
+// and "..." when it is longer.
 std::string StatusTextFor(const std::string& path);
 
 // The application title: the executable's file name without its extension.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "core/Multibyte.h"
 
 namespace tessaline::testing {
 namespace {
@@ -54,6 +57,31 @@ TEST(StatusTextForTest, ShortensPathsLongerThan35Characters) {
         EXPECT_EQ(StatusTextFor(c.path), c.expected) << c.path;
     }
     EXPECT_EQ(StatusTextFor(exactly36).size(), 38u);
+}
+
+// The program's code page is UTF-8: 35 characters of two, three or four bytes each.
+TEST(StatusTextForTest, CountsWholeUtf8Characters) {
+    if (std::getenv("TESSALINE_EXPECT_CODE_PAGE") != nullptr) {
+        GTEST_SKIP() << "this run is for a legacy code page";
+    }
+    ASSERT_EQ(CharacterLength("\xC3\xA9", 0), 2u)
+        << "the program's code page, UTF-8, is not in effect";
+    const std::string alpha = "\xCE\xB1", so = "\xE3\x82\xBD", grin = "\xF0\x9F\x98\x80";
+    std::string exactly35 = "C:\\";
+    for (int i = 0; i < 32; ++i) exactly35 += i % 3 == 0 ? alpha : i % 3 == 1 ? so : grin;
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {exactly35, exactly35},
+        {exactly35 + "x", exactly35 + "..."},
+        {exactly35 + grin + so, exactly35 + "..."},
+        {"C:\\" + std::string(31, 'a') + so + so, "C:\\" + std::string(31, 'a') + so + "..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusTextFor(c.path), c.expected) << c.path;
+    }
 }
 
 TEST(ApplicationTitleTest, IsTheFileNameWithoutItsExtension) {

@@ -12,11 +12,30 @@
 namespace tessaline::testing {
 namespace {
 
+// The folder a field names and the folder above it, with the names the picker shows for them.
+struct Folders {
+    const char* parent;
+    const char* folder;
+    const char* parentName;
+    const char* folderName;
+    const char* status;  // the picker's status line for the parent
+};
+
+// The prefix is the test's own, so its C: drive can hold folders made for this test.
+const Folders kPlain = {"C:\\e2e-browse\\Projects", "C:\\e2e-browse\\Projects\\Alpha", "Projects",
+                        "Alpha", "C:\\e2e-browse\\Projects"};
+// Names of several scripts, and a status line cut after 35 whole characters.
+const Folders kScripts = {"C:\\e2e-browse\\Ελλάδα 日本 ✓ Ωμέγα 😀 und weiter",
+                          "C:\\e2e-browse\\Ελλάδα 日本 ✓ Ωμέγα 😀 und weiter\\ソ表",
+                          "Ελλάδα 日本 ✓ Ωμέγα 😀 und weiter", "ソ表",
+                          "C:\\e2e-browse\\Ελλάδα 日本 ✓ Ωμέγα 😀 u..."};
+
 struct BrowseCase {
     const char* name;
     int button;
     int field;
     bool confirm;  // OK in the picker, or Cancel
+    const Folders* folders = &kPlain;
 };
 
 // Names the case in test listings instead of its bytes.
@@ -31,23 +50,43 @@ const BrowseCase kCases[] = {
     {"CopyToCancelled", IDC_COPY_BROWSE_TO, IDC_COPY_TO, false},
     {"SplitFromCancelled", IDC_SPLIT_BROWSE_FROM, IDC_SPLIT_FROM, false},
     {"SplitToCancelled", IDC_SPLIT_BROWSE_TO, IDC_SPLIT_TO, false},
+    {"ScriptsConfirmed", IDC_COPY_BROWSE_TO, IDC_COPY_TO, true, &kScripts},
+    {"ScriptsCancelled", IDC_SPLIT_BROWSE_FROM, IDC_SPLIT_FROM, false, &kScripts},
 };
 
 const int kFields[] = {IDC_COPY_FROM, IDC_COPY_TO, IDC_SPLIT_FROM, IDC_SPLIT_TO};
 
-// The prefix is the test's own, so its C: drive can hold folders made for this test.
-const char kParent[] = "C:\\e2e-browse\\Projects";
-const char kFolder[] = "C:\\e2e-browse\\Projects\\Alpha";
-
 std::string OtherText(int field) { return "C:\\elsewhere\\" + std::to_string(field); }
+
+struct StatusSearch {
+    const std::string* text;
+    bool found;
+};
+
+BOOL CALLBACK MatchStatus(HWND child, LPARAM context) {
+    auto* search = reinterpret_cast<StatusSearch*>(context);
+    if (e2e::ClassOf(child) == "Static" && e2e::TextOf(child) == *search->text) {
+        search->found = true;
+    }
+    return !search->found;
+}
+
+// Whether a static control of the picker reads `text`.
+bool ShowsStatus(HWND picker, const std::string& text) {
+    StatusSearch search{&text, false};
+    EnumChildWindows(picker, MatchStatus, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 class FolderBrowserTest : public ProgramTest, public ::testing::WithParamInterface<BrowseCase> {
   protected:
     void SetUp() override {
+        ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the tests do not speak UTF-8";
+        const Folders& f = *GetParam().folders;
         CreateDirectoryA("C:\\e2e-browse", nullptr);
-        CreateDirectoryA(kParent, nullptr);
-        CreateDirectoryA(kFolder, nullptr);
-        ASSERT_NE(GetFileAttributesA(kFolder), INVALID_FILE_ATTRIBUTES);
+        CreateDirectoryA(f.parent, nullptr);
+        CreateDirectoryA(f.folder, nullptr);
+        ASSERT_NE(GetFileAttributesA(f.folder), INVALID_FILE_ATTRIBUTES);
         ProgramTest::SetUp();
     }
 };
@@ -56,8 +95,9 @@ class FolderBrowserTest : public ProgramTest, public ::testing::WithParamInterfa
 // click in its tree would, so that a confirmed choice differs from the field's old text.
 TEST_P(FolderBrowserTest, FillsOnlyItsOwnFieldAndOnlyWhenConfirmed) {
     const BrowseCase& c = GetParam();
+    const Folders& f = *c.folders;
     for (int field : kFields) {
-        ASSERT_TRUE(program.SetText(field, field == c.field ? kFolder : OtherText(field)));
+        ASSERT_TRUE(program.SetText(field, field == c.field ? f.folder : OtherText(field)));
     }
     // Wine's picker now and then reveals its "/" item instead of the folder it was asked for,
     // more often under load; opening it again is what an operator would do.
@@ -75,17 +115,19 @@ TEST_P(FolderBrowserTest, FillsOnlyItsOwnFieldAndOnlyWhenConfirmed) {
         ASSERT_NE(tree, nullptr) << "the picker \"" << e2e::TextOf(picker) << "\" has no tree";
         ASSERT_NE(nameField, nullptr) << "the picker has no field for the selected name";
         // The picker shows the name of the selected folder once it has revealed it in its tree.
-        if (e2e::WaitUntil([&] { return e2e::TextOf(nameField) == "Alpha"; }, 3000)) break;
+        if (e2e::WaitUntil([&] { return e2e::TextOf(nameField) == f.folderName; }, 3000)) break;
         opened = e2e::TextOf(nameField);
         std::fprintf(stderr, "the picker opened on \"%s\"; opening it again\n", opened.c_str());
         e2e::PostClick(e2e::ChildWithId(picker, IDCANCEL));
         ASSERT_TRUE(program.WaitForNoBox());
         picker = nullptr;
     }
-    ASSERT_NE(picker, nullptr) << "the picker did not open on " << kFolder << " but on \"" << opened
-                               << "\"";
+    ASSERT_NE(picker, nullptr) << "the picker did not open on " << f.folder << " but on \""
+                               << opened << "\"";
     ASSERT_TRUE(e2e::SelectParentInTree(tree));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::TextOf(nameField) == "Projects"; }));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::TextOf(nameField) == f.parentName; }));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return ShowsStatus(picker, f.status); }))
+        << "the status line does not read \"" << f.status << "\"";
 
     e2e::PostClick(e2e::ChildWithId(picker, c.confirm ? IDOK : IDCANCEL));
     ASSERT_TRUE(program.WaitForNoBox()) << "the picker is still open";
@@ -95,7 +137,7 @@ TEST_P(FolderBrowserTest, FillsOnlyItsOwnFieldAndOnlyWhenConfirmed) {
         if (field != c.field) {
             EXPECT_EQ(program.Text(field), OtherText(field));
         } else {
-            EXPECT_EQ(program.Text(field), c.confirm ? kParent : kFolder);
+            EXPECT_EQ(program.Text(field), c.confirm ? f.parent : f.folder);
         }
     }
     EXPECT_EQ(program.Text(IDC_LOG), "");
