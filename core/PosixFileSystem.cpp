@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -91,17 +92,16 @@ std::uint32_t DosAttributes(const std::string& hostPath) {
     return flags & 0x06;
 }
 
-std::uint32_t AttributesOf(const struct stat& st, const std::string& hostPath) {
-    std::uint32_t attributes = DosAttributes(hostPath);
+// The flags that the entry's own status gives; target is what a symbolic link points to (its
+// status when it has one, else null).
+std::uint32_t AttributesOf(const struct stat& st, const struct stat* target) {
     if (S_ISLNK(st.st_mode)) {
-        attributes |= kFileAttributeReparsePoint;
-        struct stat target;
-        if (::stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-            attributes |= kFileAttributeDirectory;
+        std::uint32_t attributes = kFileAttributeReparsePoint;
+        if (target != nullptr && S_ISDIR(target->st_mode)) attributes |= kFileAttributeDirectory;
         return attributes;
     }
-    if (S_ISDIR(st.st_mode)) return attributes | kFileAttributeDirectory;
-    attributes |= kFileAttributeArchive;
+    if (S_ISDIR(st.st_mode)) return kFileAttributeDirectory;
+    std::uint32_t attributes = kFileAttributeArchive;
     if ((st.st_mode & 0222) == 0) attributes |= kFileAttributeReadOnly;
     return attributes;
 }
@@ -218,24 +218,25 @@ bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
     if (drive == drives_.end()) return Fail(kErrorPathNotFound);
 
     // "." and ".." are resolved on the text, as the platform does, and never climb above the
-    // drive's root.
-    std::vector<std::string> components;
+    // drive's root. One pass, straight into the result: every call of the jobs comes here.
+    host = drive->second;
+    const std::size_t rootLength = host.size();
+    host.reserve(rootLength + path.size());
     std::size_t start = 2;
     while (start <= path.size()) {
         std::size_t end = start;
         while (end < path.size() && !IsSeparator(path[end])) ++end;
-        std::string component = path.substr(start, end - start);
-        if (component == "..") {
-            if (!components.empty()) components.pop_back();
-        } else if (!component.empty() && component != ".") {
-            components.push_back(std::move(component));
+        const std::size_t length = end - start;
+        if (length == 2 && path[start] == '.' && path[start + 1] == '.') {
+            if (host.size() > rootLength) {
+                std::size_t slash = host.find_last_of('/');
+                host.resize(slash == std::string::npos || slash < rootLength ? rootLength : slash);
+            }
+        } else if (length != 0 && !(length == 1 && path[start] == '.')) {
+            if (host.empty() || host.back() != '/') host.push_back('/');
+            host.append(path, start, length);
         }
         start = end + 1;
-    }
-    host = drive->second;
-    for (const std::string& component : components) {
-        if (host.empty() || host.back() != '/') host.push_back('/');
-        host += component;
     }
     return true;
 }
@@ -281,29 +282,34 @@ bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
             if (errno != 0) return FailFromErrno(errno, enumeration.hostFolder);
             return Fail(kErrorNoMoreFiles);
         }
-        std::string name = found->d_name;
-        if (name.find('\\') != std::string::npos) return Fail(kErrorInvalidName);
-        std::string hostPath = enumeration.hostFolder;
-        if (hostPath.back() != '/') hostPath.push_back('/');
-        hostPath += name;
+        const char* name = found->d_name;
+        if (std::strchr(name, '\\') != nullptr) return Fail(kErrorInvalidName);
+        const int folder = ::dirfd(enumeration.dir);
         struct stat st;
-        if (::fstatat(::dirfd(enumeration.dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             // An entry removed since the folder was read is no longer there to report.
             if (errno == ENOENT) continue;
-            return FailFromErrno(errno, hostPath);
+            const int error = errno;
+            std::string hostPath = enumeration.hostFolder;
+            if (hostPath.back() != '/') hostPath.push_back('/');
+            return FailFromErrno(error, hostPath + name);
         }
-        entry.dwFileAttributes = AttributesOf(st, hostPath);
+        // No hidden or system flags here: nothing reads them from a listing, and they would
+        // cost a call per entry.
         std::uint64_t size = 0;
-        if (S_ISREG(st.st_mode)) {
-            size = static_cast<std::uint64_t>(st.st_size);
-        } else if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode)) {
             struct stat target;
-            if (::stat(hostPath.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+            const bool resolved = ::fstatat(folder, name, &target, 0) == 0;
+            entry.dwFileAttributes = AttributesOf(st, resolved ? &target : nullptr);
+            if (resolved && S_ISREG(target.st_mode))
                 size = static_cast<std::uint64_t>(target.st_size);
+        } else {
+            entry.dwFileAttributes = AttributesOf(st, nullptr);
+            if (S_ISREG(st.st_mode)) size = static_cast<std::uint64_t>(st.st_size);
         }
         entry.nFileSizeHigh = static_cast<std::uint32_t>(size >> 32);
         entry.nFileSizeLow = static_cast<std::uint32_t>(size);
-        entry.cFileName = std::move(name);
+        entry.cFileName.assign(name);
         return true;
     }
 }
@@ -330,7 +336,9 @@ std::uint32_t PosixFileSystem::GetFileAttributesA(const std::string& path) {
         FailFromErrno(errno, host);
         return kInvalidFileAttributes;
     }
-    return AttributesOf(st, host);
+    struct stat target;
+    const bool resolved = S_ISLNK(st.st_mode) && ::stat(host.c_str(), &target) == 0;
+    return AttributesOf(st, resolved ? &target : nullptr) | DosAttributes(host);
 }
 
 bool PosixFileSystem::MakeDirectory(const std::string& path) {

@@ -17,6 +17,8 @@ inline constexpr std::uint32_t kErrorInvalidName = 123;
 // GetFileSystemName on a drive letter that the table does not map (as Wine reports it).
 inline constexpr std::uint32_t kErrorNoSuchDevice = 433;
 
+// Hidden and system flags come with GetFileAttributesA only, not with a listed entry: no job
+// reads them from a listing, and each would cost one more call per entry.
 class PosixFileSystem : public FileSystem {
   public:
     // drives: letter -> host folder that is that drive's root. fileSystemNames: letter -> the
