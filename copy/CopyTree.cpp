@@ -56,9 +56,11 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
     FolderListing listing;
     if (!ListFolder(fs, op, source, listing)) return false;
 
+    const FolderPrefix sourceFolder(source);
+    const FolderPrefix targetFolder(target);
     for (const FileEntry& file : listing.files) {
-        const std::string sourcePath = JoinPath(source, file.cFileName);
-        const std::string targetPath = JoinPath(target, file.cFileName);
+        const std::string sourcePath = sourceFolder.Join(file.cFileName);
+        const std::string targetPath = targetFolder.Join(file.cFileName);
         if (!LinkFile(fs, op, targetPath, sourcePath)) {
             const std::uint32_t code = fs.GetLastError();
             ReportSystemError(

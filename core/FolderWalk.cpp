@@ -7,10 +7,11 @@
 namespace tessaline {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-    std::string path = folder;
-    if (!EndsWithCharacter(path, '\\')) path.push_back('\\');
-    path += name;
-    return path;
+    return FolderPrefix(folder).Join(name);
+}
+
+FolderPrefix::FolderPrefix(const std::string& folder) : prefix_(folder) {
+    if (!EndsWithCharacter(prefix_, '\\')) prefix_.push_back('\\');
 }
 
 bool IsDotEntry(const FileEntry& entry) {

@@ -12,6 +12,18 @@ namespace tessaline {
 // The folder, a backslash unless it already ends in one, and the name.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// A folder's path ready to take names, as JoinPath joins them. Whether the folder ends in a
+// backslash takes a walk over its whole text (a trail byte can look like one): this settles it
+// once per folder rather than once per name.
+class FolderPrefix {
+  public:
+    explicit FolderPrefix(const std::string& folder);
+    std::string Join(const std::string& name) const { return prefix_ + name; }
+
+  private:
+    std::string prefix_;
+};
+
 // True for a folder entry named "." or ".." (ignoring case).
 bool IsDotEntry(const FileEntry& entry);
 
