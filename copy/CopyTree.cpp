@@ -72,9 +72,9 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
     }
 
     for (const FileEntry& folder : listing.folders) {
-        const std::string sourcePath = JoinPath(source, folder.cFileName);
-        const std::string targetPath = JoinPath(target, folder.cFileName);
-        if (!CreateFolderPath(fs, op, targetPath)) return false;
+        const std::string sourcePath = sourceFolder.Join(folder.cFileName);
+        const std::string targetPath = targetFolder.Join(folder.cFileName);
+        if (!CreateSubfolder(fs, op, targetPath)) return false;
         if (!CopyTree(fs, op, sourcePath, targetPath)) return false;
     }
     return true;

@@ -40,4 +40,11 @@ bool CreateFolderPath(FileSystem& fs, Operator& op, const std::string& path) {
     return true;
 }
 
+bool CreateSubfolder(FileSystem& fs, Operator& op, const std::string& path) {
+    if (FolderExists(fs, path)) return true;
+    if (fs.MakeDirectory(path)) return true;
+    op.ShowAlert("Unable to create folder " + path + ".");
+    return false;
+}
+
 }  // namespace tessaline

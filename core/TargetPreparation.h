@@ -21,4 +21,10 @@ bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& path,
 // "Unable to create folder <prefix>." for the first prefix that could not be made.
 bool CreateFolderPath(FileSystem& fs, Operator& op, const std::string& path);
 
+// CreateFolderPath for a folder whose parent is known to exist, as a walk knows it of the folder
+// it is in: only the last component is looked at and made, so a walk down a deep tree does not
+// look at every folder above it again for each folder. The same result and alert as
+// CreateFolderPath whenever the parent does exist.
+bool CreateSubfolder(FileSystem& fs, Operator& op, const std::string& path);
+
 }  // namespace tessaline

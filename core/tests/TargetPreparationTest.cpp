@@ -136,5 +136,34 @@ TEST_F(TargetPreparation, EmptyComponentsAreSkippedAndExistingOnesKept) {
     EXPECT_TRUE(op.Events().empty());
 }
 
+// Within an existing folder only the last component is looked at: the same outcome and alert
+// as CreateFolderPath, whatever the depth.
+TEST_F(TargetPreparation, ASubfolderIsMadeInItsExistingParentAlone) {
+    volume.MakeFolder(volume.Path("p"));
+    volume.MakeFolder(volume.Path("p\\there"));
+    volume.WriteFile(volume.Path("p\\file"), "x");
+    struct Case {
+        const char* name;
+        bool made;
+    };
+    const Case cases[] = {{"new", true}, {"there", true}, {"file", false}};
+    for (const Case& c : cases) {
+        ScriptedOperator asked;
+        const std::size_t before = fs.Calls().size();
+        const std::string path = volume.Path(std::string("p\\") + c.name);
+        EXPECT_EQ(CreateSubfolder(fs, asked, path), c.made) << c.name;
+        EXPECT_EQ(volume.IsFolder(path), c.made) << c.name;
+        if (c.made)
+            EXPECT_TRUE(asked.Events().empty()) << c.name;
+        else
+            EXPECT_EQ(asked.Alerts(),
+                      std::vector<std::string>{"Unable to create folder " + path + "."});
+        // Nothing above the folder itself is looked at or made.
+        for (std::size_t i = before; i < fs.Calls().size(); ++i)
+            EXPECT_EQ(fs.Calls()[i].path, path) << c.name;
+    }
+    EXPECT_EQ(volume.ReadFile(volume.Path("p\\file")), "x");
+}
+
 }  // namespace
 }  // namespace tessaline::testing
