@@ -1,0 +1,94 @@
+// Runs one job through its portable command flow on the platform's real file system, with an
+// operator that answers every question the same way, or one of the floor loops beside it.
+//   copy SOURCE TARGET          the Copy command
+//   floor-link SOURCE TARGET    the least-work loop that only enumerates and links
+//   floor-delete FOLDER         the least-work loop that only enumerates and deletes
+//   commands                    the jobs this build runs, one a line
+// Paths are drive paths; natively Z:\ is the host's root, as under Wine. Prints the job's log
+// lines, its alerts and questions, and the time the job took inside the process.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bench/BenchFileSystem.h"
+#include "bench/Floor.h"
+#include "copy/CopyTree.h"
+#include "core/Operator.h"
+
+namespace {
+
+// Lines and alerts go to the console; every question is answered with its consenting button
+// (Yes, or OK where the box offers OK and Cancel), as an operator who wants the job done.
+class ConsoleOperator : public tessaline::Operator {
+  public:
+    void AppendLog(const std::string& line) override { std::printf("log: %s\n", line.c_str()); }
+    void ShowAlert(const std::string& text) override {
+        ++alerts;
+        std::fprintf(stderr, "alert: %s\n", text.c_str());
+    }
+    int AskUser(const std::string& text, unsigned flags) override {
+        const bool okCancel = (flags & 0xF) == 1;
+        std::fprintf(stderr, "question (answered %s): %s\n", okCancel ? "OK" : "Yes", text.c_str());
+        return okCancel ? tessaline::kIdOk : tessaline::kIdYes;
+    }
+    int alerts = 0;
+};
+
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s copy SOURCE TARGET\n"
+                 "       %s floor-link SOURCE TARGET\n"
+                 "       %s floor-delete FOLDER\n"
+                 "(drive paths)\n",
+                 program, program, program);
+    return 2;
+}
+
+// Runs work and prints how long it took.
+bool Timed(const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("elapsed: %.6f s\n", elapsed.count());
+    std::fflush(stdout);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "commands") {
+        // The jobs this build can run, for the script.
+        std::printf("copy\n");
+        return 0;
+    }
+    if (argc < 3) return Usage(argv[0]);
+    const std::string command = argv[1];
+    std::unique_ptr<tessaline::FileSystem> fs = tessaline::MakeBenchFileSystem();
+    tessaline::bench::FloorCounts counts;
+    bool ok = false;
+    if (command == "copy" && argc == 4) {
+        ConsoleOperator op;
+        Timed([&] {
+            tessaline::RunCopyCommand(*fs, op, argv[2], argv[3]);
+            return true;
+        });
+        ok = op.alerts == 0;
+    } else if (command == "floor-link" && argc == 4) {
+        ok = Timed([&] { return tessaline::bench::FloorLink(argv[2], argv[3], counts); });
+        std::printf("floor: %llu files, %llu folders\n",
+                    static_cast<unsigned long long>(counts.files),
+                    static_cast<unsigned long long>(counts.folders));
+    } else if (command == "floor-delete" && argc == 3) {
+        ok = Timed([&] { return tessaline::bench::FloorDelete(argv[2], counts); });
+        std::printf("floor: %llu files, %llu folders\n",
+                    static_cast<unsigned long long>(counts.files),
+                    static_cast<unsigned long long>(counts.folders));
+    } else {
+        return Usage(argv[0]);
+    }
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
