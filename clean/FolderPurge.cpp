@@ -20,8 +20,9 @@ bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder
     FolderListing listing;
     if (!ListFolder(fs, op, folder, listing)) return false;
 
+    const FolderPrefix prefix(folder);
     for (const FileEntry& file : listing.files) {
-        const std::string path = JoinPath(folder, file.cFileName);
+        const std::string path = prefix.Join(file.cFileName);
         if (!fs.DeleteFileA(path)) {
             ReportLastError(op, fs, "Unable to remove file " + path);
             return false;
@@ -29,7 +30,7 @@ bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder
     }
 
     for (const FileEntry& sub : listing.folders) {
-        const std::string path = JoinPath(folder, sub.cFileName);
+        const std::string path = prefix.Join(sub.cFileName);
         // A junction or folder symbolic link leads out of the tree: emptying it would delete
         // what it leads to. Only the link itself goes.
         if (!IsFolderLink(sub) && !PurgeFolderContents(fs, op, path)) return false;
