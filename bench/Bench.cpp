@@ -1,6 +1,7 @@
 // Runs one job through its portable command flow on the platform's real file system, with an
 // operator that answers every question the same way, or one of the floor loops beside it.
 //   copy SOURCE TARGET          the Copy command
+//   clean TARGET                the Clean Target command, with no source in its group
 //   floor-link SOURCE TARGET    the least-work loop that only enumerates and links
 //   floor-delete FOLDER         the least-work loop that only enumerates and deletes
 //   commands                    the jobs this build runs, one a line
@@ -14,6 +15,7 @@
 
 #include "bench/BenchFileSystem.h"
 #include "bench/Floor.h"
+#include "clean/CleanTarget.h"
 #include "copy/CopyTree.h"
 #include "core/Operator.h"
 
@@ -39,10 +41,11 @@ class ConsoleOperator : public tessaline::Operator {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s copy SOURCE TARGET\n"
+                 "       %s clean TARGET\n"
                  "       %s floor-link SOURCE TARGET\n"
                  "       %s floor-delete FOLDER\n"
                  "(drive paths)\n",
-                 program, program, program);
+                 program, program, program, program);
     return 2;
 }
 
@@ -61,7 +64,7 @@ bool Timed(const std::function<bool()>& work) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "commands") {
         // The jobs this build can run, for the script.
-        std::printf("copy\n");
+        std::printf("copy\nclean\n");
         return 0;
     }
     if (argc < 3) return Usage(argv[0]);
@@ -73,6 +76,13 @@ int main(int argc, char** argv) {
         ConsoleOperator op;
         Timed([&] {
             tessaline::RunCopyCommand(*fs, op, argv[2], argv[3]);
+            return true;
+        });
+        ok = op.alerts == 0;
+    } else if (command == "clean" && argc == 3) {
+        ConsoleOperator op;
+        Timed([&] {
+            tessaline::RunCleanCommand(*fs, op, argv[2], "");
             return true;
         });
         ok = op.alerts == 0;
