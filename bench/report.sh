@@ -24,7 +24,8 @@ function ratio(p, t, a, b) {
 }
 function target(p, t, a, b, limit, what,    r) {
     r = ratio(p, t, a, b)
-    if (r == "") return
+    # A tree of a few files measures the fixed costs (milliseconds), not the walk.
+    if (r == "" || files[t] < 100) return
     printf "| %s | %s | %s / %s | %.2f | %.2f | %s |\n", p, t, a, b, r, limit, r <= limit ? "met" : "**not met**"
 }
 END {

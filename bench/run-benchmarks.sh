@@ -181,7 +181,7 @@ else
     trees=("balanced-10k|balanced 10000|native wine|80"
            "balanced-100k|balanced 100000|native wine|100"
            "balanced-1m|balanced 1000000|native|1000"
-           "flat-100k|flat 100000|native wine|100"
+           "flat-100k|flat 100000|native|100" "flat-10k|flat 10000|wine|80"
            "chain|chain 4080|native|80" "chain-wine|chain 248|wine|80"
            "sparse-5g|sparse 4 5|native wine|6000")
 fi
