@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
 cmake --workflow --preset native
+# The fuzz targets, a few seconds each (tools/fuzz.sh runs them longer by hand).
+tools/fuzz.sh 5
 
 # The cross-built suite creates real windows in Wine: give it a virtual display of its own.
 # (The end-to-end tests make one display each.)
