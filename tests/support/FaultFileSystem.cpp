@@ -37,6 +37,11 @@ void FaultFileSystem::FailNth(FsCall call, std::size_t n, std::uint32_t code) {
 
 void FaultFileSystem::FailEvery(FsCall call, std::uint32_t code) { failEvery_[call] = code; }
 
+void FaultFileSystem::BeforeCall(FsCall call, const std::string& path,
+                                 std::function<void()> action) {
+    before_[{call, path}] = std::move(action);
+}
+
 std::vector<CallRecord> FaultFileSystem::CallsOf(FsCall call) const {
     std::vector<CallRecord> found;
     for (const auto& record : calls_)
@@ -46,6 +51,11 @@ std::vector<CallRecord> FaultFileSystem::CallsOf(FsCall call) const {
 
 bool FaultFileSystem::Enter(FsCall call, const std::string& path, const std::string& other) {
     calls_.push_back({call, path, other});
+    if (auto it = before_.find({call, path}); it != before_.end()) {
+        std::function<void()> action = std::move(it->second);
+        before_.erase(it);
+        action();
+    }
     faked_ = false;
     if (call == FsCall::FindClose) return false;
     std::size_t overall = ++failable_;

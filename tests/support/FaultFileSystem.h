@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/FileSystem.h"
@@ -49,6 +51,10 @@ class FaultFileSystem : public FileSystem {
     // As on a system without a hard-link call: FindCreateHardLinkA answers false, the last error
     // ERROR_PROC_NOT_FOUND.
     void MakeHardLinksMissing() { hardLinksMissing_ = true; }
+    // Runs the action once, just before the first call of that kind on that path (the pattern of
+    // an enumeration, the new link of CreateHardLinkA) reaches the real file system: the tree
+    // changes under the job at a chosen moment.
+    void BeforeCall(FsCall call, const std::string& path, std::function<void()> action);
 
     const std::vector<CallRecord>& Calls() const { return calls_; }
     std::vector<CallRecord> CallsOf(FsCall call) const;
@@ -82,6 +88,7 @@ class FaultFileSystem : public FileSystem {
     std::map<FsCall, std::map<std::size_t, std::uint32_t>> failNth_;
     std::map<FsCall, std::size_t> countOf_;
     std::map<FsCall, std::uint32_t> failEvery_;
+    std::map<std::pair<FsCall, std::string>, std::function<void()>> before_;
     bool hardLinksMissing_ = false;
     bool faked_ = false;
     std::uint32_t fakedError_ = 0;

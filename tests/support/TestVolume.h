@@ -2,6 +2,7 @@
 // system, with host-side helpers to set up and inspect files behind the seam's back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,25 @@ class TestVolume {
     void MakeFolderLink(const std::string& link, const std::string& target);
     // Whether RemoveDirectoryA removes such a link; Wine refuses a host link as a full folder.
     bool RemovesFolderLinks() const;
+
+    // Removes a file, a link (never what it leads to) or a folder with everything in it, at any
+    // depth.
+    void Remove(const std::string& path);
+    // The longest drive path that this platform's narrow file calls take.
+    std::size_t LongestPath() const;
+    // Makes folder\name\name\... depth levels below folder, deeper than any path limit if asked;
+    // returns the deepest path.
+    std::string MakeFolderChain(const std::string& folder, const std::string& name, int depth);
+    // A symbolic link to a file (a drive path, which need not exist); false when this platform
+    // cannot make one from here (Windows without the privilege).
+    bool MakeFileLink(const std::string& path, const std::string& target);
+    bool IsSymbolicLink(const std::string& path);
+    // How this platform's narrow calls spell a name given in UTF-8; false when its code page
+    // cannot spell it.
+    bool NarrowName(const std::string& utf8Name, std::string& narrow);
+    // Writes folder\name, the name given in UTF-8, whether or not the code page can spell it.
+    void WriteFileNamedInUtf8(const std::string& folder, const std::string& utf8Name,
+                              const std::string& content);
 
     // A fresh folder on another drive letter whose file system keeps hard links (made on first
     // use, removed with the volume).

@@ -1,11 +1,14 @@
 // The temporary volume on a POSIX host: a fresh host folder behind drive T: of a PosixFileSystem,
 // with U: on the same host file system and V: standing in for a FAT32 volume.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +19,42 @@
 #include "tests/support/TestVolume.h"
 
 namespace tessaline::testing {
+
+namespace {
+
+// Removes the entry name of the folder open as parent, through folder descriptors, so that no
+// path ever grows past the host's limit.
+bool RemoveAt(int parent, const char* name) {
+    struct stat st;
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent, name, 0) == 0;
+    int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (folder < 0) return false;
+    DIR* dir = ::fdopendir(folder);
+    if (dir == nullptr) {
+        ::close(folder);
+        return false;
+    }
+    bool removed = true;
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        removed = RemoveAt(::dirfd(dir), entry->d_name) && removed;
+    }
+    ::closedir(dir);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && removed;
+}
+
+bool RemoveHostPath(const std::string& host) {
+    std::size_t slash = host.find_last_of('/');
+    std::string parent = slash == 0 ? "/" : host.substr(0, slash);
+    int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0) return false;
+    bool removed = RemoveAt(folder, host.c_str() + slash + 1);
+    ::close(folder);
+    return removed;
+}
+
+}  // namespace
 
 struct TestVolume::Impl {
     std::string hostFolder;
@@ -50,9 +89,8 @@ TestVolume::TestVolume() : impl_(std::make_unique<Impl>()) {
 
 TestVolume::~TestVolume() {
     if (impl_->hostFolder.empty()) return;
-    std::error_code error;
-    std::filesystem::remove_all(impl_->hostFolder, error);
-    if (error) ADD_FAILURE() << "cannot remove " << impl_->hostFolder << ": " << error.message();
+    if (!RemoveHostPath(impl_->hostFolder))
+        ADD_FAILURE() << "cannot remove " << impl_->hostFolder << ": " << std::strerror(errno);
 }
 
 FileSystem& TestVolume::fs() { return *impl_->fs; }
@@ -139,6 +177,58 @@ void TestVolume::MakeFolderLink(const std::string& link, const std::string& targ
 }
 
 bool TestVolume::RemovesFolderLinks() const { return true; }
+
+void TestVolume::Remove(const std::string& path) {
+    if (!RemoveHostPath(impl_->Host(path)))
+        ADD_FAILURE() << "cannot remove " << path << ": " << std::strerror(errno);
+}
+
+std::size_t TestVolume::LongestPath() const {
+    // T: stands for hostFolder/t, so a drive path is as long on the host as the host folder
+    // more, and the host takes PATH_MAX bytes with the terminator.
+    return PATH_MAX - 1 - impl_->hostFolder.size();
+}
+
+std::string TestVolume::MakeFolderChain(const std::string& folder, const std::string& name,
+                                        int depth) {
+    int current = ::open(impl_->Host(folder).c_str(), O_RDONLY | O_DIRECTORY);
+    std::string path = folder;
+    for (int level = 0; level < depth && current >= 0; ++level) {
+        int next = -1;
+        if (::mkdirat(current, name.c_str(), 0777) == 0)
+            next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(current);
+        current = next;
+        path += "\\" + name;
+    }
+    if (current < 0)
+        ADD_FAILURE() << "cannot make a chain below " << folder << ": " << std::strerror(errno);
+    else
+        ::close(current);
+    return path;
+}
+
+bool TestVolume::MakeFileLink(const std::string& path, const std::string& target) {
+    if (::symlink(impl_->Host(target).c_str(), impl_->Host(path).c_str()) == 0) return true;
+    ADD_FAILURE() << "cannot link " << path << ": " << std::strerror(errno);
+    return false;
+}
+
+bool TestVolume::IsSymbolicLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(impl_->Host(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool TestVolume::NarrowName(const std::string& utf8Name, std::string& narrow) {
+    // The host's narrow names are UTF-8.
+    narrow = utf8Name;
+    return true;
+}
+
+void TestVolume::WriteFileNamedInUtf8(const std::string& folder, const std::string& utf8Name,
+                                      const std::string& content) {
+    WriteFile(folder + "\\" + utf8Name, content);
+}
 
 std::string TestVolume::OtherDriveFolder() {
     std::string folder = "U:\\test\\f" + std::to_string(++impl_->made);

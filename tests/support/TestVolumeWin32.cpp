@@ -33,28 +33,33 @@ std::string MakeFreshFolder(const std::string& parent) {
     return {};
 }
 
-std::wstring Wide(const std::string& text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return {};
+// A path for the wide calls from a narrow one in the program's code page; past MAX_PATH with
+// the prefix that lifts the limit, which takes only full paths.
+std::wstring Wide(const std::string& text, UINT codePage = CP_ACP) {
+    int length =
+        ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.pop_back();
+    ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          length);
+    if (wide.size() >= MAX_PATH && wide.size() > 2 && wide[1] == L':') wide = L"\\\\?\\" + wide;
     return wide;
 }
 
 // Under Wine, the host's name for an existing drive path; empty on Windows, which lacks Wine's
 // own export for it.
-std::string HostPathUnderWine(const std::string& path) {
+std::string HostPathUnderWine(const std::wstring& path) {
     using UnixFileName = char*(CDECL*)(LPCWSTR);
     static const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
     if (unixFileName == nullptr) return {};
-    char* host = unixFileName(Wide(path).c_str());
+    char* host = unixFileName(path.c_str());
     if (host == nullptr) return {};
     std::string result = host;
     ::HeapFree(::GetProcessHeap(), 0, host);
     return result;
 }
+
+std::string HostPathUnderWine(const std::string& path) { return HostPathUnderWine(Wide(path)); }
 
 // Wine starts a host program as it starts its own; its handle cannot be waited on, so the caller
 // says how to tell it is done. Host folder links can only be made and removed this way there.
@@ -124,38 +129,42 @@ bool MakeJunction(const std::string& link, const std::string& target) {
 }
 
 // Removes a folder link that Win32 cannot remove (a host symbolic link under Wine).
-bool RemoveLinkOnHost(const std::string& link) {
+bool RemoveLinkOnHost(const std::wstring& link) {
     const std::string host = HostPathUnderWine(link);
     if (host.empty()) return false;
     return RunOnHost("/bin/rm -f \"" + host + "\"",
-                     [&] { return ::GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+                     [&] { return ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
-// Removes a tree, read-only files included.
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE handle = ::FindFirstFileA((folder + "\\*.*").c_str(), &data);
+// Removes a tree at any depth, read-only files included; links go, never what they lead to.
+bool RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE handle = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (handle != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = folder + "\\" + name;
-            ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                 (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
                 RemoveTree(path);
-            else if (!::DeleteFileA(path.c_str()) && !::RemoveDirectoryA(path.c_str()))
+            else if (!::DeleteFileW(path.c_str()) && !::RemoveDirectoryW(path.c_str()))
                 RemoveLinkOnHost(path);
-        } while (::FindNextFileA(handle, &data));
+        } while (::FindNextFileW(handle, &data));
         ::FindClose(handle);
     }
-    if (!::RemoveDirectoryA(folder.c_str()))
+    return ::RemoveDirectoryW(folder.c_str()) != 0;
+}
+
+void RemoveTree(const std::string& folder) {
+    if (!RemoveTree(Wide(folder)))
         ADD_FAILURE() << "cannot remove " << folder << ": error " << ::GetLastError();
 }
 
 bool GetInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     HANDLE file =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = ::GetFileInformationByHandle(file, &info) != 0;
@@ -200,10 +209,23 @@ std::string TestVolume::Path(const std::string& relative) const {
     return relative.empty() ? impl_->root : impl_->root + "\\" + relative;
 }
 
+namespace {
+
+void WriteWide(const std::wstring& path, const std::string& content, const std::string& shown) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (file == INVALID_HANDLE_VALUE ||
+        !::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+        written != content.size())
+        ADD_FAILURE() << "cannot write " << shown << ": error " << ::GetLastError();
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+}
+
+}  // namespace
+
 void TestVolume::WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) ADD_FAILURE() << "cannot write " << path;
+    WriteWide(Wide(path), content, path);
 }
 
 std::string TestVolume::ReadFile(const std::string& path) {
@@ -221,7 +243,7 @@ void TestVolume::MakeFolder(const std::string& path) {
     for (std::size_t i = 3; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '\\') continue;
         std::string prefix = path.substr(0, i);
-        if (!::CreateDirectoryA(prefix.c_str(), nullptr) &&
+        if (!::CreateDirectoryW(Wide(prefix).c_str(), nullptr) &&
             ::GetLastError() != ERROR_ALREADY_EXISTS) {
             ADD_FAILURE() << "cannot make folder " << prefix << ": error " << ::GetLastError();
             return;
@@ -230,11 +252,11 @@ void TestVolume::MakeFolder(const std::string& path) {
 }
 
 bool TestVolume::Exists(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool TestVolume::IsFolder(const std::string& path) {
-    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -300,6 +322,85 @@ void TestVolume::MakeFolderLink(const std::string& link, const std::string& targ
 
 bool TestVolume::RemovesFolderLinks() const {
     return ::GetProcAddress(::GetModuleHandleA("ntdll"), "wine_get_version") == nullptr;
+}
+
+void TestVolume::Remove(const std::string& path) {
+    std::wstring wide = Wide(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ::DeleteFileW(wide.c_str()) != 0
+                   : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                       ? ::RemoveDirectoryW(wide.c_str()) != 0 || RemoveLinkOnHost(wide)
+                       : RemoveTree(wide);
+    if (!removed) ADD_FAILURE() << "cannot remove " << path << ": error " << ::GetLastError();
+}
+
+std::size_t TestVolume::LongestPath() const { return MAX_PATH - 1; }
+
+std::string TestVolume::MakeFolderChain(const std::string& folder, const std::string& name,
+                                        int depth) {
+    std::string path = folder;
+    for (int level = 0; level < depth; ++level) {
+        path += "\\" + name;
+        if (!::CreateDirectoryW(Wide(path).c_str(), nullptr)) {
+            ADD_FAILURE() << "cannot make " << path << ": error " << ::GetLastError();
+            break;
+        }
+    }
+    return path;
+}
+
+bool TestVolume::MakeFileLink(const std::string& path, const std::string& target) {
+    // Looked up: the call is newer than the Windows these tests are built for.
+    using CreateSymbolicLinkWFunction = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+    auto create = reinterpret_cast<CreateSymbolicLinkWFunction>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkW")));
+    constexpr DWORD kAllowUnprivilegedCreate = 0x2;
+    if (create != nullptr &&
+        create(Wide(path).c_str(), Wide(target).c_str(), kAllowUnprivilegedCreate) &&
+        IsSymbolicLink(path))
+        return true;
+    // Wine answers the call and makes nothing: the host makes the link.
+    const std::size_t slash = path.find_last_of('\\');
+    const std::string hostParent = HostPathUnderWine(path.substr(0, slash));
+    const std::size_t targetSlash = target.find_last_of('\\');
+    const std::string hostTargetParent = HostPathUnderWine(target.substr(0, targetSlash));
+    if (slash == std::string::npos || targetSlash == std::string::npos || hostParent.empty() ||
+        hostTargetParent.empty())
+        return false;
+    return RunOnHost("/bin/ln -s \"" + hostTargetParent + "/" + target.substr(targetSlash + 1) +
+                         "\" \"" + hostParent + "/" + path.substr(slash + 1) + "\"",
+                     [&] { return IsSymbolicLink(path); });
+}
+
+bool TestVolume::IsSymbolicLink(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool TestVolume::NarrowName(const std::string& utf8Name, std::string& narrow) {
+    std::wstring wide = Wide(utf8Name, CP_UTF8);
+    const UINT codePage = ::GetACP();
+    if (codePage == CP_UTF8) {
+        narrow = utf8Name;
+        return true;
+    }
+    BOOL usedDefault = FALSE;
+    int length =
+        ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                              static_cast<int>(wide.size()), nullptr, 0, nullptr, &usedDefault);
+    narrow.assign(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                          static_cast<int>(wide.size()), narrow.data(), length, nullptr,
+                          &usedDefault);
+    return !usedDefault;
+}
+
+void TestVolume::WriteFileNamedInUtf8(const std::string& folder, const std::string& utf8Name,
+                                      const std::string& content) {
+    WriteWide(Wide(folder) + L"\\" + Wide(utf8Name, CP_UTF8), content, folder + "\\" + utf8Name);
 }
 
 std::string TestVolume::OtherDriveFolder() {

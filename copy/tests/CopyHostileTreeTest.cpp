@@ -1,0 +1,330 @@
+// Copy on trees made to break it: paths at and past the platform's limit, names the code page
+// may not spell, a source that changes under the copy, files that are symbolic links. Each run
+// ends with its closing line and at most one alert, no enumeration open and nothing changed
+// outside the target.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "copy/CopyTree.h"
+#include "copy/tests/CopyTestSupport.h"
+#include "core/SystemError.h"
+#include "tests/support/HostileTree.h"
+
+namespace tessaline::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+constexpr std::uint32_t kErrorInvalidName = 123;
+constexpr std::uint32_t kErrorFilenameExcedRange = 206;
+
+class CopyHostileTreeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vol.MakeFolder(outside);
+        vol.WriteFile(outside + "\\keep", "keep");
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(fs.OpenEnumerations(), 0);
+        EXPECT_EQ(fs.BadCloses(), 0);
+        EXPECT_EQ(vol.ReadFile(outside + "\\keep"), "keep");
+        EXPECT_EQ(vol.LinkCount(outside + "\\keep"), 1u);
+    }
+
+    // Runs the command from src to dst, both made first so that no question comes.
+    void Copy(ScriptedOperator& runOp, const std::string& from, const std::string& to) {
+        vol.MakeFolder(from);
+        vol.MakeFolder(to);
+        RunCopyCommand(fs, runOp, from, to);
+    }
+
+    static std::string Opening(const std::string& from, const std::string& to) {
+        return "Copying folder " + from + " to " + to + " ...";
+    }
+    std::string SystemText(std::uint32_t code) { return SystemErrorText(vol.fs(), code); }
+    std::string LinkAlert(const std::string& target, const std::string& source) {
+        return "Unable to create hard link " + target + " for source file " + source;
+    }
+
+    TestVolume vol;
+    FaultFileSystem fs{vol.fs()};
+    ScriptedOperator op;
+    std::string src = vol.Path("src");
+    std::string dst = vol.Path("dst");
+    std::string outside = vol.Path("outside");
+};
+
+// A file whose path is as long as the platform's folder calls take is linked, from either side.
+// Past that the platform decides (Wine's link call takes longer paths, the host's does not): the
+// report must say what happened on the volume.
+TEST_F(CopyHostileTreeTest, PathsAtTheLimitAreCopiedAndPastItTheReportTellsTheTruth) {
+    const std::size_t limit = vol.LongestPath();
+    struct Row {
+        const char* label;
+        bool longSource;  // else the long folder is the target
+        const char* name;
+    };
+    // The long folder leaves room for its listing pattern ("\*.*"), as long as a name of three.
+    const Row rows[] = {
+        {"target-at-limit", false, "abc"},
+        {"source-at-limit", true, "abc"},
+        {"target-past-limit", false, "abcde"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ScriptedOperator rowOp;
+        const std::string folder = PathOfLength(vol.Path(row.label), limit - 4);
+        const std::string from = row.longSource ? folder : vol.Path(row.label + std::string("-s"));
+        const std::string to = row.longSource ? vol.Path(row.label + std::string("-t")) : folder;
+        vol.MakeFolder(from);
+        vol.WriteFile(from + "\\" + row.name, "x");
+        Copy(rowOp, from, to);
+        const std::string source = from + "\\" + row.name;
+        const std::string target = to + "\\" + row.name;
+        ASSERT_THAT(rowOp.LogLines(), SizeIs(3));
+        if (target.size() <= limit || vol.Exists(target)) {
+            EXPECT_THAT(rowOp.Alerts(), IsEmpty());
+            EXPECT_EQ(rowOp.LogLines().back(), "Completed copying.");
+            EXPECT_TRUE(vol.SameFile(target, source));
+        } else {
+            EXPECT_THAT(rowOp.Alerts(), ElementsAre(LinkAlert(target, source) + "\r\n\r\n" +
+                                                    SystemText(kErrorFilenameExcedRange)));
+            EXPECT_EQ(rowOp.LogLines().back(), "Failed to copy.");
+        }
+    }
+}
+
+struct DeepCase {
+    const char* label;
+    bool sourceFirst;  // the source's root is the longer one, by more than one level
+    friend void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class CopyDeepTreeTest : public CopyHostileTreeTest,
+                         public ::testing::WithParamInterface<DeepCase> {};
+
+// A chain of folders deeper than the platform's path limit: the copy goes as deep as the limit
+// lets it, level by level, and stops with one alert at the first path the platform refuses.
+TEST_P(CopyDeepTreeTest, GoesAsDeepAsTheLimitLetsAndStopsWithOneAlert) {
+    const std::string longRoot(70, 'r');
+    src = vol.Path(GetParam().sourceFirst ? longRoot : "s");
+    dst = vol.Path(GetParam().sourceFirst ? "t" : longRoot);
+    vol.MakeFolder(src);
+    const std::string name(50, 'n');
+    const int depth = static_cast<int>(vol.LongestPath() / (name.size() + 1)) + 3;
+    vol.MakeFolderChain(src, name, depth);
+    vol.WriteFile(src + "\\top", "top");
+    const auto sourceLevels = ChainLevels(src, name, depth);
+    const auto targetLevels = ChainLevels(dst, name, depth);
+
+    Copy(op, src, dst);
+    ASSERT_THAT(op.Alerts(), SizeIs(1));
+    EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Failed to copy."));
+    const std::string alert = op.Alerts()[0];
+    // The level refused: the first past the limit as the platform counts it, where a folder is
+    // made or listed. The host counts the folder, Windows and Wine the listing pattern ("\\*.*")
+    // as well, and Wine takes one character more than Windows.
+    const std::string tooLong = "\r\n\r\n" + SystemText(kErrorFilenameExcedRange);
+    std::size_t refusedLevel = 0;  // 1 for the first level below the roots
+    bool refusedTargetMade = false;
+    for (std::size_t limit = vol.LongestPath() - 4; limit <= vol.LongestPath() + 1; ++limit) {
+        const std::string source = FirstLongerThan(sourceLevels, limit);
+        const std::string target = FirstLongerThan(targetLevels, limit);
+        const std::size_t sourceLevel = (source.size() - src.size()) / (name.size() + 1);
+        const std::size_t targetLevel = (target.size() - dst.size()) / (name.size() + 1);
+        if (alert == "Unable to enumerate folder " + source + tooLong) {
+            refusedLevel = sourceLevel;
+            refusedTargetMade = true;
+        } else if (alert == "Unable to enumerate folder " + target + tooLong) {
+            refusedLevel = targetLevel;
+            refusedTargetMade = true;
+        } else if (alert == "Unable to create folder " + target + ".") {
+            refusedLevel = targetLevel;
+        }
+    }
+    ASSERT_NE(refusedLevel, 0u) << alert;
+    EXPECT_THAT(alert, ::testing::HasSubstr(GetParam().sourceFirst ? src : dst));
+    // The target has every level down to the one refused, and none below.
+    for (std::size_t level = 1; level <= targetLevels.size(); ++level) {
+        const bool made = level < refusedLevel || (level == refusedLevel && refusedTargetMade);
+        EXPECT_EQ(vol.IsFolder(targetLevels[level - 1]), made) << "level " << level;
+    }
+    EXPECT_TRUE(vol.SameFile(dst + "\\top", src + "\\top"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, CopyDeepTreeTest,
+                         ::testing::Values(DeepCase{"SourceMeetsTheLimitFirst", true},
+                                           DeepCase{"TargetMeetsTheLimitFirst", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Names beyond ASCII: those the code page spells are copied; a name it cannot spell is listed as
+// the system spells it, with question marks, and refused at the first call that uses it.
+TEST_F(CopyHostileTreeTest, NamesBeyondAsciiAreCopiedWhereTheCodePageSpellsThem) {
+    for (const ForeignName& name : kForeignNames) {
+        SCOPED_TRACE(name.label);
+        ScriptedOperator rowOp;
+        const std::string from = vol.Path(std::string("from-") + name.label);
+        const std::string to = vol.Path(std::string("to-") + name.label);
+        vol.MakeFolder(from);
+        vol.WriteFileNamedInUtf8(from, name.utf8, "x");
+        FolderListing listing;
+        ScriptedOperator quiet;
+        ASSERT_TRUE(ListFolder(vol.fs(), quiet, from, listing));
+        ASSERT_THAT(listing.files, SizeIs(1));
+        const std::string listed = listing.files[0].cFileName;
+
+        Copy(rowOp, from, to);
+        std::string narrow;
+        if (vol.NarrowName(name.utf8, narrow)) {
+            EXPECT_EQ(listed, narrow);
+            EXPECT_THAT(rowOp.LogLines(), ElementsAre("", Opening(from, to), "Completed copying."));
+            EXPECT_TRUE(vol.SameFile(to + "\\" + narrow, from + "\\" + narrow));
+        } else {
+            EXPECT_THAT(listed, ::testing::HasSubstr("?"));
+            EXPECT_THAT(rowOp.Alerts(),
+                        ElementsAre(LinkAlert(to + "\\" + listed, from + "\\" + listed) +
+                                    "\r\n\r\n" + SystemText(kErrorInvalidName)));
+            EXPECT_THAT(rowOp.LogLines(), ElementsAre("", Opening(from, to), "Failed to copy."));
+        }
+    }
+}
+
+// A name that the code page folds onto a sibling's name: the sibling's file may be linked under
+// that name, but never the folded one's, and the second use of the name is refused.
+TEST_F(CopyHostileTreeTest, NameFoldedOntoASiblingNeverLinksTheWrongFile) {
+    vol.MakeFolder(src);
+    vol.WriteFile(src + "\\" + kFoldedOnto, "plain");
+    vol.WriteFileNamedInUtf8(src, kFoldedName, "folded");
+    Copy(op, src, dst);
+    std::string narrow;
+    const bool spelled = vol.NarrowName(kFoldedName, narrow);
+    if (spelled && narrow != kFoldedOnto) {
+        EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Completed copying."));
+        EXPECT_TRUE(vol.SameFile(dst + "\\" + narrow, src + "\\" + narrow));
+    } else {
+        EXPECT_THAT(op.Alerts(), SizeIs(1));
+        EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Failed to copy."));
+    }
+    const std::string plain = dst + "\\" + kFoldedOnto;
+    if (vol.Exists(plain)) {
+        EXPECT_TRUE(vol.SameFile(plain, src + "\\" + kFoldedOnto));
+        EXPECT_EQ(vol.ReadFile(plain), "plain");
+    }
+}
+
+struct ChangeCase {
+    const char* label;
+    FsCall call;  // the change comes just before this call on this path
+    std::function<std::string(const std::string& src, const std::string& dst)> path;
+    std::function<void(TestVolume& vol, const std::string& src)> change;
+    std::function<std::string(const std::string& src, const std::string& dst)> alert;
+    std::uint32_t code;
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class CopySourceChangesTest : public CopyHostileTreeTest,
+                              public ::testing::WithParamInterface<ChangeCase> {};
+
+// The source changes between its listing and the use of what was listed.
+TEST_P(CopySourceChangesTest, EndsWithOneAlertAndLeavesTheSourceAsTheChangeLeftIt) {
+    const ChangeCase& c = GetParam();
+    vol.MakeFolder(src + "\\s");
+    vol.WriteFile(src + "\\a", "a");
+    vol.WriteFile(src + "\\s\\c", "c");
+    std::map<std::string, std::string> sourceAfterChange;
+    bool changed = false;
+    fs.BeforeCall(c.call, c.path(src, dst), [&] {
+        c.change(vol, src);
+        sourceAfterChange = TreePicture(vol, src);
+        changed = true;
+    });
+    Copy(op, src, dst);
+    ASSERT_TRUE(changed);
+    EXPECT_THAT(op.Events(), ElementsAre(Log(""), Log(Opening(src, dst)),
+                                         Alert(c.alert(src, dst) + "\r\n\r\n" + SystemText(c.code)),
+                                         Log("Failed to copy.")));
+    EXPECT_EQ(TreePicture(vol, src), sourceAfterChange);
+}
+
+std::string Pattern(const std::string& folder) { return folder + "\\*.*"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CopySourceChangesTest,
+    ::testing::Values(
+        ChangeCase{"SubFolderDeletedBeforeItsWalk", FsCall::FindFirstFileA,
+                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
+                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
+                   [](const std::string& s, const std::string&) {
+                       return "Unable to enumerate folder " + s + "\\s";
+                   },
+                   kErrorPathNotFound},
+        ChangeCase{"SubFolderDeletedAfterItsListing", FsCall::CreateHardLinkA,
+                   [](const std::string&, const std::string& d) { return d + "\\s\\c"; },
+                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
+                   [](const std::string& s, const std::string& d) {
+                       return "Unable to create hard link " + d + "\\s\\c for source file " + s +
+                              "\\s\\c";
+                   },
+                   kErrorPathNotFound},
+        ChangeCase{"SubFolderReplacedByAFile", FsCall::FindFirstFileA,
+                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
+                   [](TestVolume& vol, const std::string& s) {
+                       vol.Remove(s + "\\s");
+                       vol.WriteFile(s + "\\s", "s");
+                   },
+                   [](const std::string& s, const std::string&) {
+                       return "Unable to enumerate folder " + s + "\\s";
+                   },
+                   kErrorInvalidName},
+        ChangeCase{"WholeSourceDeletedBeforeTheFirstLink", FsCall::CreateHardLinkA,
+                   [](const std::string&, const std::string& d) { return d + "\\a"; },
+                   [](TestVolume& vol, const std::string& s) { vol.Remove(s); },
+                   [](const std::string& s, const std::string& d) {
+                       return "Unable to create hard link " + d + "\\a for source file " + s +
+                              "\\a";
+                   },
+                   kErrorPathNotFound},
+        ChangeCase{"FileReplacedByAFolder", FsCall::CreateHardLinkA,
+                   [](const std::string&, const std::string& d) { return d + "\\a"; },
+                   [](TestVolume& vol, const std::string& s) {
+                       vol.Remove(s + "\\a");
+                       vol.MakeFolder(s + "\\a");
+                   },
+                   [](const std::string& s, const std::string& d) {
+                       return "Unable to create hard link " + d + "\\a for source file " + s +
+                              "\\a";
+                   },
+                   kErrorAccessDenied}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A file that is a symbolic link is placed as a second name for the link itself: the file it
+// leads to, inside the source, outside it or missing, gains no name and is not touched.
+TEST_F(CopyHostileTreeTest, FileLinksAreCopiedAsTheLinksThemselves) {
+    vol.MakeFolder(src);
+    vol.WriteFile(src + "\\real", "real");
+    if (!vol.MakeFileLink(src + "\\inside", src + "\\real"))
+        GTEST_SKIP() << "this platform makes no symbolic links from here";
+    ASSERT_TRUE(vol.MakeFileLink(src + "\\outside", outside + "\\keep"));
+    ASSERT_TRUE(vol.MakeFileLink(src + "\\dangling", src + "\\gone"));
+    Copy(op, src, dst);
+    EXPECT_THAT(op.Events(),
+                ElementsAre(Log(""), Log(Opening(src, dst)), Log("Completed copying.")));
+    for (const char* name : {"inside", "outside", "dangling"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(vol.IsSymbolicLink(dst + "\\" + name));
+    }
+    EXPECT_EQ(vol.LinkCount(src + "\\real"), 2u) << "the source file and its one copy";
+    EXPECT_FALSE(vol.Exists(src + "\\gone"));
+}
+
+}  // namespace
+}  // namespace tessaline::testing
