@@ -306,24 +306,42 @@ INSTANTIATE_TEST_SUITE_P(
                    kErrorAccessDenied}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A file that is a symbolic link is placed as a second name for the link itself: the file it
-// leads to, inside the source, outside it or missing, gains no name and is not touched.
-TEST_F(CopyHostileTreeTest, FileLinksAreCopiedAsTheLinksThemselves) {
+// A file that is a symbolic link is placed as a name for the link itself where the platform
+// lists it as a link (the host), or as a name for the file it leads to where the platform shows
+// that file in its place (Wine, which hides a dangling link). Either way the run completes and
+// the files the links lead to, inside the source or outside it, are left as they were.
+TEST_F(CopyHostileTreeTest, FileLinksAreCopiedAsThePlatformShowsThem) {
+    const std::string elsewhere = vol.Path("elsewhere");
+    vol.MakeFolder(elsewhere);
+    vol.WriteFile(elsewhere + "\\far", "far");
     vol.MakeFolder(src);
     vol.WriteFile(src + "\\real", "real");
-    if (!vol.MakeFileLink(src + "\\inside", src + "\\real"))
-        GTEST_SKIP() << "this platform makes no symbolic links from here";
-    ASSERT_TRUE(vol.MakeFileLink(src + "\\outside", outside + "\\keep"));
+    ASSERT_TRUE(vol.MakeFileLink(src + "\\inside", src + "\\real"));
+    ASSERT_TRUE(vol.MakeFileLink(src + "\\outside", elsewhere + "\\far"));
     ASSERT_TRUE(vol.MakeFileLink(src + "\\dangling", src + "\\gone"));
+    const bool listedAsLinks = vol.IsSymbolicLink(src + "\\inside");
+
     Copy(op, src, dst);
     EXPECT_THAT(op.Events(),
                 ElementsAre(Log(""), Log(Opening(src, dst)), Log("Completed copying.")));
-    for (const char* name : {"inside", "outside", "dangling"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(vol.IsSymbolicLink(dst + "\\" + name));
-    }
-    EXPECT_EQ(vol.LinkCount(src + "\\real"), 2u) << "the source file and its one copy";
+    EXPECT_EQ(vol.ReadFile(dst + "\\inside"), "real");
+    EXPECT_EQ(vol.ReadFile(dst + "\\outside"), "far");
+    EXPECT_EQ(vol.ReadFile(src + "\\real"), "real");
+    EXPECT_EQ(vol.ReadFile(elsewhere + "\\far"), "far");
     EXPECT_FALSE(vol.Exists(src + "\\gone"));
+    if (listedAsLinks) {
+        for (const char* name : {"inside", "outside", "dangling"})
+            EXPECT_TRUE(vol.IsSymbolicLink(dst + "\\" + name)) << name;
+        EXPECT_EQ(vol.LinkCount(src + "\\real"), 2u) << "the file and its own copy";
+        EXPECT_EQ(vol.LinkCount(elsewhere + "\\far"), 1u);
+    } else {
+        EXPECT_TRUE(vol.SameFile(dst + "\\inside", src + "\\real"));
+        EXPECT_TRUE(vol.SameFile(dst + "\\outside", elsewhere + "\\far"));
+        EXPECT_FALSE(vol.Exists(dst + "\\dangling"));
+    }
+    // Wine would remove what the links lead to, and cannot see the dangling one.
+    for (const char* name : {"inside", "outside", "dangling"})
+        vol.RemoveFileLink(src + "\\" + name);
 }
 
 }  // namespace

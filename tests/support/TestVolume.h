@@ -56,6 +56,8 @@ class TestVolume {
     // cannot make one from here (Windows without the privilege).
     bool MakeFileLink(const std::string& path, const std::string& target);
     bool IsSymbolicLink(const std::string& path);
+    // Removes a file link, never the file it leads to (which Wine's DeleteFileW removes instead).
+    void RemoveFileLink(const std::string& path);
     // How this platform's narrow calls spell a name given in UTF-8; false when its code page
     // cannot spell it.
     bool NarrowName(const std::string& utf8Name, std::string& narrow);

@@ -219,6 +219,11 @@ bool TestVolume::IsSymbolicLink(const std::string& path) {
     return ::lstat(impl_->Host(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+void TestVolume::RemoveFileLink(const std::string& path) {
+    if (::unlink(impl_->Host(path).c_str()) != 0)
+        ADD_FAILURE() << "cannot remove " << path << ": " << std::strerror(errno);
+}
+
 bool TestVolume::NarrowName(const std::string& utf8Name, std::string& narrow) {
     // The host's narrow names are UTF-8.
     narrow = utf8Name;

@@ -80,6 +80,24 @@ bool RunOnHost(const std::string& commandLine, const std::function<bool()>& done
     return done();
 }
 
+// A host path in quotes inside a quoted argument, as Wine splits a command line (the way
+// Windows does: a backslash keeps a quote).
+std::string HostQuoted(const std::string& hostPath) { return "\\\"" + hostPath + "\\\""; }
+
+// Runs a shell script on the host and waits for it: Wine shows a link to a file as that file and
+// a dangling link not at all, so a marker file made after the script tells when it is done.
+bool RunShellOnHost(const std::string& script, const std::string& marker) {
+    const std::size_t slash = marker.find_last_of('\\');
+    const std::string hostFolder = HostPathUnderWine(marker.substr(0, slash));
+    if (slash == std::string::npos || hostFolder.empty()) return false;
+    const bool done =
+        RunOnHost("/bin/sh -c \"" + script + " && touch " +
+                      HostQuoted(hostFolder + "/" + marker.substr(slash + 1)) + "\"",
+                  [&] { return ::GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    ::DeleteFileA(marker.c_str());
+    return done;
+}
+
 bool IsFolderLink(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
@@ -369,15 +387,27 @@ bool TestVolume::MakeFileLink(const std::string& path, const std::string& target
     if (slash == std::string::npos || targetSlash == std::string::npos || hostParent.empty() ||
         hostTargetParent.empty())
         return false;
-    return RunOnHost("/bin/ln -s \"" + hostTargetParent + "/" + target.substr(targetSlash + 1) +
-                         "\" \"" + hostParent + "/" + path.substr(slash + 1) + "\"",
-                     [&] { return IsSymbolicLink(path); });
+    return RunShellOnHost("ln -s " +
+                              HostQuoted(hostTargetParent + "/" + target.substr(targetSlash + 1)) +
+                              " " + HostQuoted(hostParent + "/" + path.substr(slash + 1)),
+                          path + ".made");
 }
 
 bool TestVolume::IsSymbolicLink(const std::string& path) {
     DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+void TestVolume::RemoveFileLink(const std::string& path) {
+    const std::size_t slash = path.find_last_of('\\');
+    const std::string hostParent = HostPathUnderWine(path.substr(0, slash));
+    // Wine shows a host link as the file it leads to: only the host can remove the link.
+    if (!hostParent.empty()
+            ? !RunShellOnHost("rm -f " + HostQuoted(hostParent + "/" + path.substr(slash + 1)),
+                              path + ".gone")
+            : !::DeleteFileW(Wide(path).c_str()))
+        ADD_FAILURE() << "cannot remove " << path << ": error " << ::GetLastError();
 }
 
 bool TestVolume::NarrowName(const std::string& utf8Name, std::string& narrow) {
