@@ -46,6 +46,16 @@ std::size_t CharacterLength(const std::string& text, std::size_t pos) {
                                text.size() - pos);
 }
 
+std::size_t FindCharacters(const std::string& text, const std::string& needle) {
+    for (std::size_t i = 0; i < text.size(); i += CharacterLength(text, i)) {
+        if (text.compare(i, needle.size(), needle) != 0) continue;
+        std::size_t end = i;
+        while (end < i + needle.size()) end += CharacterLength(text, end);
+        if (end == i + needle.size()) return i;
+    }
+    return std::string::npos;
+}
+
 std::size_t LastCharacter(const std::string& text) {
     std::size_t last = std::string::npos;
     for (std::size_t i = 0; i < text.size(); i += CharacterLength(text, i)) last = i;
@@ -104,6 +114,11 @@ int CompareIgnoringCase(const std::string& a, const std::string& b) {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return CompareIgnoringCase(a, b) == 0;
+}
+
+int CompareCharacterCodes(const std::string& a, const std::string& b) {
+    const int order = multibyte::CompareCodes(a, b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace tessaline::multibyte {
 
@@ -20,5 +21,8 @@ std::size_t Utf8LengthAt(const unsigned char* text, std::size_t remaining);
 
 // ASCII letters folded to lower case; every other character as it is.
 unsigned FoldAsciiLetter(unsigned character, unsigned length);
+
+// The run-time's case-sensitive multibyte comparison; <0, 0 or >0 like strcmp.
+int CompareCodes(const std::string& a, const std::string& b);
 
 }  // namespace tessaline::multibyte

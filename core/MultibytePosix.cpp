@@ -12,4 +12,9 @@ unsigned FoldCharacter(unsigned character, unsigned length) {
     return FoldAsciiLetter(character, length);
 }
 
+int CompareCodes(const std::string& a, const std::string& b) {
+    // Unsigned bytes, which for UTF-8 is the order of the code points.
+    return a.compare(b);
+}
+
 }  // namespace tessaline::multibyte

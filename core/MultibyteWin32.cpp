@@ -60,4 +60,11 @@ unsigned FoldCharacter(unsigned character, unsigned length) {
     return _mbctolower(character);
 }
 
+int CompareCodes(const std::string& a, const std::string& b) {
+    // UTF-8 has no double-byte units: its bytes compare in the order of the code points.
+    if (CodePageIsUtf8()) return a.compare(b);
+    return _mbscmp(reinterpret_cast<const unsigned char*>(a.c_str()),
+                   reinterpret_cast<const unsigned char*>(b.c_str()));
+}
+
 }  // namespace tessaline::multibyte

@@ -42,6 +42,31 @@ TEST(Multibyte, ComparesIgnoringTheCaseOfLetters) {
     EXPECT_FALSE(StartsWithIgnoringCase("C:\\Dat", "C:\\Data\\"));
 }
 
+TEST(Multibyte, FindsWholeCharacters) {
+    EXPECT_EQ(FindCharacters("740 (CD)", " ("), 3u);
+    EXPECT_EQ(FindCharacters("4400(DVD5)", " ("), std::string::npos);
+    EXPECT_EQ(FindCharacters(" (x", " ("), 0u);
+    EXPECT_EQ(FindCharacters("a (b (c", " ("), 1u);
+    EXPECT_EQ(FindCharacters("", " ("), std::string::npos);
+    EXPECT_EQ(FindCharacters("ab", "abc"), std::string::npos);
+}
+
+TEST(Multibyte, ComparesCharacterCodesCaseSensitively) {
+    const struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"B.txt", "_x", -1},     {"_x", "a.txt", -1},  {"a.txt", "b.txt", -1},
+        {"file10", "file2", -1}, {"abc", "ab", 1},     {"", "a", -1},
+        {"same", "same", 0},     {"\x7F", "\x80", -1}, {"\xFF", "z", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareCharacterCodes(c.a, c.b), c.order) << c.a << " against " << c.b;
+        EXPECT_EQ(CompareCharacterCodes(c.b, c.a), -c.order) << c.b << " against " << c.a;
+    }
+}
+
 bool CodePageIsUtf8() { return CharacterLength("\xC3\xA9", 0) == 2; }
 bool CodePageIsShiftJis() { return CharacterLength("\x83\x5C", 0) == 2; }
 
@@ -131,6 +156,15 @@ TEST(Multibyte, ShiftJisTrailBytesAreNoSeparators) {
     // by characters it is the folder <so>, which holds no <so>x.
     EXPECT_FALSE(IsFolderWithin("C:\\" + so.substr(0, 1) + "\\", "C:\\" + so + "x"));
     EXPECT_FALSE(IsFolderWithin("C:\\" + so, "C:\\" + so + "x"));
+
+    // Found only where a whole backslash stands, never in the second byte of so.
+    EXPECT_EQ(FindCharacters(so + "\\", "\\"), 2u);
+    EXPECT_EQ(FindCharacters(so, "\\"), std::string::npos);
+    // A two-byte character is one unit: after every single-byte character, half-width katakana
+    // (0xB1) included, which a comparison of bytes would put after it.
+    EXPECT_EQ(CompareCharacterCodes("\xB1", "\x82\xA0"), -1);
+    EXPECT_EQ(CompareCharacterCodes(so, "\xDF"), 1);
+    EXPECT_EQ(CompareCharacterCodes(so, so), 0);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// Spreading a folder tree's files over numbered disk folders under a target, every file a hard
+// link to its source, next-fit in a depth-first walk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/FileSystem.h"
+#include "core/Operator.h"
+
+namespace tessaline {
+
+// The state of one Split run; it stays as the run left it until the next run has been checked
+// and scanned.
+struct SplitState {
+    std::string sourceFolder;
+    std::string targetFolder;
+    std::int32_t diskNumber = 0;    // the disk being filled, from 1
+    std::int32_t numberDigits = 0;  // least digits of disk numbers in folder names: 1 or 2
+    std::string diskFolder;         // the name of that disk's folder, such as disk1
+    std::uint64_t diskBytesUsed = 0;
+    std::uint64_t diskCapacity = 0;  // bytes
+};
+
+// Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a
+// folder's own files before entering its subfolders. False after the alert
+// "Unable to enumerate folder <folder>" and the system's words; the total is then worthless.
+bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
+                    std::uint32_t unit);
+
+// Places the files of the source folder at relativePath (empty for the source itself) and
+// everything below it onto the disks of the state, opening a new disk when a file no longer fits
+// the open one. announceFirstDisk is true until the line for disk 1 has been logged, just before
+// the first file of the run. False after the alert of the failure; what was made stays.
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
+                      const std::string& relativePath, bool& announceFirstDisk);
+
+// The Split command after the settings were saved and under its busy cursor: normalises the two
+// folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
+// files and logs the outcome.
+void RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                     const std::string& targetText, const std::string& sizeText, SplitState& state);
+
+}  // namespace tessaline
