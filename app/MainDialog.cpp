@@ -135,8 +135,13 @@ void MainDialog::OnCopy() {
     RunCopyCommand(fileSystem, *this, GetFieldText(IDC_COPY_FROM), GetFieldText(IDC_COPY_TO));
 }
 
-// The Split job plugs in here, on fields 1011 and 1013 and the size selector.
-void MainDialog::OnSplit() {}
+void MainDialog::OnSplit() {
+    // Saved first, so that the folders and the size are remembered even when they are refused.
+    SaveSettings();
+    BusyCursor busy(cursors, &activeBusyCursor);
+    RunSplitCommand(fileSystem, *this, GetFieldText(IDC_SPLIT_FROM), GetFieldText(IDC_SPLIT_TO),
+                    SizeSelectorText(), splitState);
+}
 
 void MainDialog::OnCleanCopyTarget() {
     BusyCursor busy(cursors, &activeBusyCursor);

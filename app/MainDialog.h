@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "settings/DialogSettings.h"
 #include "settings/SettingsStore.h"
+#include "split/SplitTree.h"
 
 namespace tessaline {
 
@@ -78,6 +79,7 @@ class MainDialog : public ModalDialog, public Operator, public DialogControls {
     Win32FileSystem fileSystem;
     std::unique_ptr<SettingsStore> settings;
     BusyCursor* activeBusyCursor = nullptr;
+    SplitState splitState;  // the last Split run's, kept until the next run places files
     HICON appIcon;
     std::string title;  // every message box's caption
 };

@@ -28,6 +28,7 @@ void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 const BoxCase kCases[] = {
     {"CopyWithEmptyFields", IDC_COPY, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
     {"CopyWithEmptyFieldsByEnter", IDC_COPY, IDC_COPY_FROM, "", "Invalid folder name: ", {IDOK}, 0},
+    {"SplitWithEmptyFields", IDC_SPLIT, IDC_SPLIT_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
     {"CleanCopyTargetEmpty", IDC_COPY_CLEAN, IDC_COPY_TO, "", "Invalid folder name: ", {IDOK}, 0},
     {"CleanSplitTargetEmpty",
      IDC_SPLIT_CLEAN,
@@ -51,11 +52,6 @@ const BoxCase kCases[] = {
      "Do you want to delete contents of folder C:\\e2e-nothing ?",
      {IDOK, IDCANCEL},
      0},
-};
-
-// Boxes of commands that are not wired to their buttons yet.
-const BoxCase kPendingCases[] = {
-    {"SplitWithEmptyFields", IDC_SPLIT, IDC_SPLIT_TO, "", "Invalid folder name: ", {IDOK}, IDOK},
 };
 
 class MessageBoxTest : public ProgramTest, public ::testing::WithParamInterface<BoxCase> {
@@ -91,15 +87,6 @@ TEST_P(MessageBoxTest, CarriesTheProgramsTitleAndEndsTheCommandWhenAnswered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-using PendingMessageBoxTest = MessageBoxTest;
-
-TEST_P(PendingMessageBoxTest, DISABLED_CarriesTheProgramsTitleAndEndsTheCommandWhenAnswered) {
-    RaiseReadAndAnswer(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Boxes, PendingMessageBoxTest, ::testing::ValuesIn(kPendingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,276 @@
+// Split through the real dialog: the log of a run over two disks, the disk folders and links on
+// disk, a second run into the filled target, and size texts that are stored, then refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/WindowsSupport.h"
+#include "resources/resource.h"
+#include "tests/e2e/ProgramTest.h"
+
+namespace tessaline::testing {
+namespace {
+
+constexpr std::uint64_t kMB = 1048576;
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+std::string LastErrorText(const std::string& what) {
+    return what + " failed, error " + std::to_string(GetLastError());
+}
+
+// A file of the given size whose content was never written, so that it takes no room.
+::testing::AssertionResult MakeLargeFile(const std::string& path, std::uint64_t size) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return ::testing::AssertionFailure() << LastErrorText("making " + path);
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    const std::string error = LastErrorText("sizing " + path);
+    CloseHandle(file);
+    if (!sized) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+// Every entry below root, folders with a backslash after them, sorted.
+void CollectTree(const std::string& root, const std::string& relative,
+                 std::vector<std::string>* tree) {
+    WIN32_FIND_DATAA found{};
+    const HANDLE find = FindFirstFileA(Join(Join(root, relative), "*.*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree->push_back(relative + name + "\\");
+            CollectTree(root, relative + name + "\\", tree);
+        } else {
+            tree->push_back(relative + name);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+std::vector<std::string> TreeOf(const std::string& root) {
+    std::vector<std::string> tree;
+    CollectTree(root, "", &tree);
+    std::sort(tree.begin(), tree.end());
+    return tree;
+}
+
+void RemoveTree(const std::string& folder) {
+    std::vector<std::string> entries = TreeOf(folder);
+    // Deepest first: a folder sorts before everything inside it.
+    std::sort(entries.rbegin(), entries.rend());
+    for (const std::string& entry : entries) {
+        const std::string path = Join(folder, entry);
+        if (entry.back() == '\\') {
+            RemoveDirectoryA(path.c_str());
+        } else {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        }
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL read = GetFileInformationByHandle(file, info);
+    CloseHandle(file);
+    return read != 0;
+}
+
+// The target holds exactly the expected disk folders and files, and each file is the second name
+// of the source file at the same path below its disk folder.
+::testing::AssertionResult IsSplitOf(const std::string& source, const std::string& target,
+                                     const std::vector<std::string>& expected) {
+    const std::vector<std::string> made = TreeOf(target);
+    if (made != expected) {
+        auto failure = ::testing::AssertionFailure() << "the target holds:";
+        for (const std::string& entry : made) failure << "\n  " << entry;
+        return failure;
+    }
+    for (const std::string& entry : expected) {
+        if (entry.back() == '\\') continue;
+        const std::string relative = entry.substr(entry.find('\\') + 1);
+        BY_HANDLE_FILE_INFORMATION from{}, to{};
+        if (!ReadIdentity(Join(source, relative), &from) ||
+            !ReadIdentity(Join(target, entry), &to)) {
+            return ::testing::AssertionFailure()
+                   << LastErrorText("reading the identity of " + entry);
+        }
+        if (from.dwVolumeSerialNumber != to.dwVolumeSerialNumber ||
+            from.nFileIndexHigh != to.nFileIndexHigh || from.nFileIndexLow != to.nFileIndexLow) {
+            return ::testing::AssertionFailure() << entry << " is not a link to its source file";
+        }
+        if (to.nNumberOfLinks != 2) {
+            return ::testing::AssertionFailure()
+                   << entry << " has " << to.nNumberOfLinks << " names instead of 2";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The program under test with a scratch folder of the test's own under the prefix's temporary
+// folder, holding the source tree "src" (1000 MB that take no room) and an empty target "out".
+class SplitTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        char temp[MAX_PATH] = {};
+        const DWORD length = GetTempPathA(sizeof temp, temp);
+        ASSERT_TRUE(length > 0 && length < sizeof temp) << LastErrorText("GetTempPathA");
+        const std::string candidate =
+            Join(temp, "tessaline-split-" + std::to_string(GetCurrentProcessId()));
+        ASSERT_TRUE(CreateDirectoryA(candidate.c_str(), nullptr))
+            << LastErrorText("making " + candidate);
+        root = candidate;
+        source = Join(root, "src");
+        target = Join(root, "out");
+        for (const std::string& folder : {source, Join(source, "sub"), target}) {
+            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr))
+                << LastErrorText("making " + folder);
+        }
+        ASSERT_TRUE(MakeLargeFile(Join(source, "a.iso"), 500 * kMB));
+        ASSERT_TRUE(MakeLargeFile(Join(source, "b.iso"), 300 * kMB));
+        ASSERT_TRUE(MakeLargeFile(Join(source, "sub\\c.iso"), 200 * kMB - 1));
+    }
+
+    void TearDown() override {
+        ProgramTest::TearDown();
+        if (!root.empty()) RemoveTree(root);
+    }
+
+    std::string Log() const { return program.Text(IDC_LOG); }
+    HWND SizeField() const { return e2e::FindDescendant(program.control(IDC_SPLIT_SIZE), "Edit"); }
+
+    // Waits for the log to read `expected`; the command handles no message until it ends.
+    ::testing::AssertionResult LogReads(const std::string& expected) const {
+        if (e2e::WaitUntil([&] { return Log() == expected; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the log reads \"" << Log() << "\"";
+    }
+
+    ::testing::AssertionResult TypeFolders() const {
+        if (!program.SetText(IDC_SPLIT_FROM, source) || !program.SetText(IDC_SPLIT_TO, target)) {
+            return ::testing::AssertionFailure() << "a folder field did not take the text";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Checks the open box's caption, text and its one OK button, then presses it.
+    void AcknowledgeAlert(HWND box, const std::string& text) const {
+        const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
+        EXPECT_EQ(view.caption, "Tessaline");
+        EXPECT_EQ(view.text, text);
+        EXPECT_EQ(view.buttons, std::vector<int>{IDOK});
+        e2e::PostClick(e2e::ChildWithId(box, IDOK));
+        EXPECT_TRUE(program.WaitForNoBox()) << "the alert did not close";
+    }
+
+    std::string root;
+    std::string source;
+    std::string target;
+};
+
+// The first entry of the list, "740 (CD)", picked: 500 MB on disk 1; 300 MB no longer fits and
+// opens disk 2, where the 200 MB of the subfolder join it.
+TEST_F(SplitTest, SplitsOverTwoDisksAndASecondRunFailsAtItsFirstLink) {
+    ASSERT_TRUE(TypeFolders());
+    const HWND selector = program.control(IDC_SPLIT_SIZE);
+    ASSERT_EQ(e2e::SendBounded(selector, CB_SETCURSEL, 0, 0), 0);
+    ASSERT_EQ(e2e::TextOf(selector), "740 (CD)");
+    program.Click(IDC_SPLIT);
+
+    const std::string firstRun = "\r\n\r\nScanning source folder " + source +
+                                 " ...\r\n"
+                                 "Estimated approximate number of disks required is 2\r\n"
+                                 "Splitting folder " +
+                                 source + " to " + target +
+                                 " ...\r\n"
+                                 "Creating disk 1 ...\r\n"
+                                 "Creating disk 2 ...\r\n"
+                                 "Completed splitting into 2 disks, last disk is 67% full.";
+    EXPECT_TRUE(LogReads(firstRun));
+    EXPECT_TRUE(program.OtherDialogs().empty()) << "a box opened during the split";
+    const std::vector<std::string> disks = {"disk1\\",      "disk1\\a.iso", "disk2\\",
+                                            "disk2\\b.iso", "disk2\\sub\\", "disk2\\sub\\c.iso"};
+    EXPECT_TRUE(IsSplitOf(source, target, disks));
+    bool found = false;
+    EXPECT_EQ(StoredSetting("SelectedSplitSize", &found), "740 (CD)");
+
+    program.Click(IDC_SPLIT);
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the link that exists";
+    const std::string link = Join(target, "disk1\\a.iso");
+    AcknowledgeAlert(box, "Unable to create hard link " + link + " for source file " +
+                              Join(source, "a.iso") + "\r\n\r\nFile already exists.");
+    EXPECT_TRUE(LogReads(firstRun + "\r\n\r\nScanning source folder " + source +
+                         " ...\r\n"
+                         "Estimated approximate number of disks required is 2\r\n"
+                         "Splitting folder " +
+                         source + " to " + target +
+                         " ...\r\n"
+                         "Creating disk 1 ...\r\n"
+                         "FAILED TO SPLIT."));
+    EXPECT_TRUE(IsSplitOf(source, target, disks)) << "the failed run changed the target";
+    EXPECT_TRUE(program.Running());
+}
+
+struct SizeRefusal {
+    const char* name;
+    const char* typed;
+    const char* alert;
+};
+
+void PrintTo(const SizeRefusal& c, std::ostream* out) { *out << c.name; }
+
+const SizeRefusal kSizeRefusals[] = {
+    {"TooSmall", "79", "Invalid selected split size: too small."},
+    {"TooLarge", "500001", "Invalid selected split size: too large."},
+    {"LabelWithoutBlank", "4400(DVD5)", "Invalid character in size selector: not a number."},
+};
+
+class SplitSizeRefusalTest : public SplitTest, public ::testing::WithParamInterface<SizeRefusal> {};
+
+TEST_P(SplitSizeRefusalTest, TypedSizeIsStoredThenRefusedWithoutALogLine) {
+    const SizeRefusal& c = GetParam();
+    ASSERT_TRUE(TypeFolders());
+    ASSERT_TRUE(e2e::SetTextOf(SizeField(), c.typed));
+    program.Click(IDC_SPLIT);
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the size";
+    // Read while the alert is open: the store came before the checks.
+    bool found = false;
+    EXPECT_EQ(StoredSetting("SelectedSplitSize", &found), c.typed);
+    EXPECT_EQ(StoredSetting("SplitSizeList", &found),
+              std::string("740 (CD)|4400 (DVD5)|8800 (DVD9)|") + c.typed);
+    EXPECT_EQ(StoredSetting("SplitFrom", &found), source);
+    AcknowledgeAlert(box, c.alert);
+    EXPECT_EQ(Log(), "");
+    EXPECT_TRUE(program.OtherDialogs().empty()) << "a further box opened";
+    EXPECT_EQ(TreeOf(target), std::vector<std::string>{}) << "the refused split made something";
+    EXPECT_EQ(e2e::TextOf(SizeField()), c.typed) << "the selector lost the typed text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SplitSizeRefusalTest, ::testing::ValuesIn(kSizeRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessaline::testing
