@@ -102,4 +102,10 @@ void SortFolderNames(std::vector<std::string>& folders) {
     });
 }
 
+void SortFolderNames(std::vector<FileEntry>& folders) {
+    MergeSort(folders, [](const FileEntry& a, const FileEntry& b) {
+        return CompareFolderNames(a.cFileName, b.cFileName) < 0;
+    });
+}
+
 }  // namespace tessaline

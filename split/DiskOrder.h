@@ -38,5 +38,7 @@ int CompareFolderNames(const std::string& a, const std::string& b);
 // Names that compare equal keep their order.
 void SortFileEntries(std::vector<FileEntry>& files);
 void SortFolderNames(std::vector<std::string>& folders);
+// The same order over whole folder entries, by their names.
+void SortFolderNames(std::vector<FileEntry>& folders);
 
 }  // namespace tessaline

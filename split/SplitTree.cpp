@@ -22,10 +22,10 @@ void AnnounceDisk(Operator& op, std::int32_t diskNumber) {
     op.AppendLog("Creating disk " + std::to_string(diskNumber) + " ...");
 }
 
-// Only the subfolders' names are needed once a level's files are dealt with; the file entries
-// go before the walk descends.
-std::vector<std::string> TakeFolders(FolderListing& listing) {
-    std::vector<std::string> folders = std::move(listing.folders);
+// Only the subfolders are needed once a level's files are dealt with; the file entries go before
+// the walk descends.
+std::vector<FileEntry> TakeFolders(FolderListing& listing) {
+    std::vector<FileEntry> folders = std::move(listing.folders);
     std::vector<FileEntry>().swap(listing.files);
     return folders;
 }
@@ -41,8 +41,9 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
         const std::uint64_t size = RoundedSize(file, unit);
         total = size > kMost - total ? kMost : total + size;
     }
-    for (const std::string& name : TakeFolders(listing))
-        if (!ScanSourceSize(fs, op, JoinPath(folder, name), total, unit)) return false;
+    for (const FileEntry& subfolder : TakeFolders(listing))
+        if (!ScanSourceSize(fs, op, JoinPath(folder, subfolder.cFileName), total, unit))
+            return false;
     return true;
 }
 
@@ -99,7 +100,8 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
         state.diskBytesUsed += size;
     }
 
-    for (const std::string& name : TakeFolders(listing)) {
+    for (const FileEntry& subfolder : TakeFolders(listing)) {
+        const std::string& name = subfolder.cFileName;
         const std::string childPath = relativePath.empty() ? name : relativePath + "\\" + name;
         if (!PlaceFolderFiles(fs, op, state, childPath, announceFirstDisk)) return false;
     }

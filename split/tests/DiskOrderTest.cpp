@@ -140,6 +140,12 @@ TEST(SplitOrder, FoldersSortByNumberWhenTheirStemsAgree) {
         {{}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(SortedFolders(c.given), c.sorted);
+    // Whole folder entries sort by their names and keep their attributes.
+    std::vector<FileEntry> entries = Files({"CD10", "CD9", "CD1"});
+    entries[1].dwFileAttributes = kFileAttributeDirectory | kFileAttributeReparsePoint;
+    SortFolderNames(entries);
+    EXPECT_EQ(NamesOf(entries), (Names{"CD1", "CD9", "CD10"}));
+    EXPECT_EQ(entries[1].dwFileAttributes, kFileAttributeDirectory | kFileAttributeReparsePoint);
     EXPECT_EQ(CompareFolderNames("a1", "a01"), 0);
     EXPECT_EQ(CompareFolderNames("CD9", "CD10"), -1);
     EXPECT_EQ(CompareFolderNames("CD10", "CD9"), 1);

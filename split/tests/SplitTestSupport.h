@@ -42,9 +42,9 @@ inline void AddLayout(TestVolume& vol, const std::string& folder, const std::str
         return;
     }
     for (const FileEntry& file : listing.files) layout.push_back(prefix + file.cFileName);
-    for (const std::string& name : listing.folders) {
-        layout.push_back(prefix + name + "\\");
-        AddLayout(vol, JoinPath(folder, name), prefix + name + "\\", layout);
+    for (const FileEntry& sub : listing.folders) {
+        layout.push_back(prefix + sub.cFileName + "\\");
+        AddLayout(vol, JoinPath(folder, sub.cFileName), prefix + sub.cFileName + "\\", layout);
     }
 }
 
