@@ -2,29 +2,20 @@
 // disk, a second run into the filled target, and size texts that are stored, then refused.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/WindowsSupport.h"
 #include "resources/resource.h"
+#include "tests/e2e/Folders.h"
 #include "tests/e2e/ProgramTest.h"
 
 namespace tessaline::testing {
 namespace {
 
 constexpr std::uint64_t kMB = 1048576;
-
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
-std::string LastErrorText(const std::string& what) {
-    return what + " failed, error " + std::to_string(GetLastError());
-}
 
 // A file of the given size whose content was never written, so that it takes no room.
 ::testing::AssertionResult MakeLargeFile(const std::string& path, std::uint64_t size) {
@@ -40,48 +31,6 @@ std::string LastErrorText(const std::string& what) {
     CloseHandle(file);
     if (!sized) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();
-}
-
-// Every entry below root, folders with a backslash after them, sorted.
-void CollectTree(const std::string& root, const std::string& relative,
-                 std::vector<std::string>* tree) {
-    WIN32_FIND_DATAA found{};
-    const HANDLE find = FindFirstFileA(Join(Join(root, relative), "*.*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            tree->push_back(relative + name + "\\");
-            CollectTree(root, relative + name + "\\", tree);
-        } else {
-            tree->push_back(relative + name);
-        }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
-
-std::vector<std::string> TreeOf(const std::string& root) {
-    std::vector<std::string> tree;
-    CollectTree(root, "", &tree);
-    std::sort(tree.begin(), tree.end());
-    return tree;
-}
-
-void RemoveTree(const std::string& folder) {
-    std::vector<std::string> entries = TreeOf(folder);
-    // Deepest first: a folder sorts before everything inside it.
-    std::sort(entries.rbegin(), entries.rend());
-    for (const std::string& entry : entries) {
-        const std::string path = Join(folder, entry);
-        if (entry.back() == '\\') {
-            RemoveDirectoryA(path.c_str());
-        } else {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
@@ -132,14 +81,8 @@ class SplitTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        char temp[MAX_PATH] = {};
-        const DWORD length = GetTempPathA(sizeof temp, temp);
-        ASSERT_TRUE(length > 0 && length < sizeof temp) << LastErrorText("GetTempPathA");
-        const std::string candidate =
-            Join(temp, "tessaline-split-" + std::to_string(GetCurrentProcessId()));
-        ASSERT_TRUE(CreateDirectoryA(candidate.c_str(), nullptr))
-            << LastErrorText("making " + candidate);
-        root = candidate;
+        root = MakeScratchFolder("tessaline-split");
+        ASSERT_FALSE(root.empty());
         source = Join(root, "src");
         target = Join(root, "out");
         for (const std::string& folder : {source, Join(source, "sub"), target}) {
