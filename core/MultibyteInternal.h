@@ -13,6 +13,9 @@ std::size_t LengthAt(const unsigned char* text, std::size_t remaining);
 // case: two characters that the platform takes for one fold to the same value.
 unsigned FoldCharacter(unsigned character, unsigned length);
 
+// The run-time's case-sensitive multibyte comparison; <0, 0 or >0 like strcmp.
+int CompareCodes(const std::string& a, const std::string& b);
+
 // The UTF-8 rules, which every platform uses where its code page is UTF-8.
 
 // Bytes of the UTF-8 sequence at text; a sequence broken off early ends before the first byte
@@ -21,8 +24,5 @@ std::size_t Utf8LengthAt(const unsigned char* text, std::size_t remaining);
 
 // ASCII letters folded to lower case; every other character as it is.
 unsigned FoldAsciiLetter(unsigned character, unsigned length);
-
-// The run-time's case-sensitive multibyte comparison; <0, 0 or >0 like strcmp.
-int CompareCodes(const std::string& a, const std::string& b);
 
 }  // namespace tessaline::multibyte

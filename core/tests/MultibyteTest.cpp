@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "core/FolderPair.h"
 #include "core/Multibyte.h"
@@ -114,6 +115,18 @@ TEST(Multibyte, Utf8NamesKeepTheirBytesInTheTextRules) {
     EXPECT_TRUE(IsFolderWithin("C:\\" + kAlpha + kSo, folder));
     EXPECT_FALSE(IsFolderWithin(folder, folder + kSo));
     EXPECT_FALSE(IsFolderWithin("C:\\" + kAlpha, "C:\\" + kAlpha + kSo));
+}
+
+// In UTF-8 names follow the order of their code points, case-sensitively.
+TEST(Multibyte, Utf8NamesCompareByCodePoints) {
+    if (ExpectedLegacyCodePage() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
+    // U+00C9 before U+00E9: capitals first, as in ASCII.
+    const std::string ordered[] = {"z", "\xC3\x89", kEAcute, kAlpha, kSo, kGrin};
+    for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        EXPECT_EQ(CompareCharacterCodes(ordered[i], ordered[i + 1]), -1) << i;
+        EXPECT_EQ(CompareCharacterCodes(ordered[i + 1], ordered[i]), 1) << i;
+    }
 }
 
 // In a double-byte code page the second byte of a character can be 0x5C, the backslash, or
