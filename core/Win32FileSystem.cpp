@@ -24,6 +24,49 @@ void CopyEntry(const WIN32_FIND_DATAA& data, FileEntry& entry) {
 
 HANDLE ToHandle(FileSystem::FindHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+bool RunsUnderWine() {
+    static const bool wine =
+        ::GetProcAddress(::GetModuleHandleA("ntdll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+// The path the system resolves a name to (links followed), or empty when it cannot tell.
+std::string FinalPathOf(const std::string& path) {
+    using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+    // Looked up: the call is newer than the oldest Windows the program runs on.
+    static const auto finalPath = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleA("KERNEL32"), "GetFinalPathNameByHandleA")));
+    if (finalPath == nullptr) return {};
+    HANDLE file =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string resolved(MAX_PATH, '\0');
+    DWORD length = finalPath(file, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
+    if (length >= resolved.size()) {
+        resolved.assign(length + 1, '\0');
+        length = finalPath(file, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
+    }
+    ::CloseHandle(file);
+    if (length == 0 || length >= resolved.size()) return {};
+    resolved.resize(length);
+    return resolved;
+}
+
+// Wine shows a host link to a file as the file it leads to, without the reparse flag, and its
+// DeleteFileA removes that file instead of the link. Such a name resolves elsewhere than its
+// folder does; Windows flags its links and removes them as links.
+bool IsHiddenLinkToAnotherFile(const std::string& path) {
+    if (!RunsUnderWine()) return false;
+    const std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos) return false;
+    const std::string file = FinalPathOf(path);
+    std::string folder = FinalPathOf(path.substr(0, slash + (slash == 2 ? 1 : 0)));
+    if (file.empty() || folder.empty()) return false;
+    if (folder.back() != '\\') folder.push_back('\\');
+    return ::lstrcmpiA(file.c_str(), (folder + path.substr(slash + 1)).c_str()) != 0;
+}
+
 }  // namespace
 
 FileSystem::FindHandle Win32FileSystem::FindFirstFileA(const std::string& pattern,
@@ -53,6 +96,10 @@ std::uint32_t Win32FileSystem::GetFileAttributesA(const std::string& path) {
 bool Win32FileSystem::MakeDirectory(const std::string& path) { return _mkdir(path.c_str()) == 0; }
 
 bool Win32FileSystem::DeleteFileA(const std::string& path) {
+    if (IsHiddenLinkToAnotherFile(path)) {
+        ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+        return false;
+    }
     return ::DeleteFileA(path.c_str()) != 0;
 }
 
