@@ -117,7 +117,8 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
             if (!Changes(record)) continue;
             // Making a folder that exists fails and changes nothing: a failed query makes the
             // folder path try it for the target's parents.
-            if (record.call == FsCall::MakeDirectory && target.rfind(record.path, 0) == 0) continue;
+            const bool ancestor = record.path == target || target.rfind(record.path + "\\", 0) == 0;
+            if (record.call == FsCall::MakeDirectory && ancestor) continue;
             EXPECT_THAT(record.path, StartsWith(target + "\\"));
         }
         const std::vector<CallRecord> made = Failable(fs.Calls());
