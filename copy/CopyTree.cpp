@@ -9,6 +9,7 @@
 #include "core/PathRules.h"
 #include "core/SystemError.h"
 #include "core/TargetPreparation.h"
+#include "core/WalkTrail.h"
 
 namespace tessaline {
 
@@ -21,6 +22,9 @@ void ReportEnumerationFailure(Operator& op, FileSystem& fs, const std::string& f
                               std::uint32_t code) {
     ReportSystemError(op, fs, "Unable to enumerate folder " + folder, code);
 }
+
+bool CopyLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& source,
+               const std::string& target);
 
 }  // namespace
 
@@ -49,6 +53,18 @@ bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder)
 }
 
 bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target) {
+    // The target's folders are on the trail too: a source link into the target would copy the
+    // copy into itself.
+    WalkTrail trail(fs);
+    WalkTrail::Step sourceTop(trail, source);
+    WalkTrail::Step targetTop(trail, target);
+    return CopyLevel(fs, op, trail, source, target);
+}
+
+namespace {
+
+bool CopyLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& source,
+               const std::string& target) {
     if (!RequireEmptyFolder(fs, op, target)) return false;
 
     // The listing is complete and its handle closed before anything is made, so the recursion
@@ -74,11 +90,16 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
     for (const FileEntry& folder : listing.folders) {
         const std::string sourcePath = sourceFolder.Join(folder.cFileName);
         const std::string targetPath = targetFolder.Join(folder.cFileName);
+        if (!trail.MayEnter(op, sourcePath, folder)) return false;
         if (!CreateSubfolder(fs, op, targetPath)) return false;
-        if (!CopyTree(fs, op, sourcePath, targetPath)) return false;
+        WalkTrail::Step sourceStep(trail, sourcePath);
+        WalkTrail::Step targetStep(trail, targetPath);
+        if (!CopyLevel(fs, op, trail, sourcePath, targetPath)) return false;
     }
     return true;
 }
+
+}  // namespace
 
 void RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText) {

@@ -33,6 +33,17 @@ struct FileEntry {
     std::string cFileName;  // the bare name, no path
 };
 
+// What makes a file or folder itself, whatever path leads to it: the volume and the file's number
+// on it (volume serial and file index on Win32, device and inode on a POSIX host).
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && index == other.index;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
 class FileSystem {
   public:
     using FindHandle = std::uintptr_t;
@@ -59,6 +70,20 @@ class FileSystem {
     virtual bool CreateHardLinkA(const std::string& newLink, const std::string& existing) = 0;
     // The system's words for a Win32 error code, as the system gives them; false when it has none.
     virtual bool FormatSystemMessage(std::uint32_t code, std::string& text) = 0;
+
+    // Two additions beyond the platform calls above, so that no spelling of a path and no folder
+    // link can make a job work inside a folder it must stay out of.
+    //
+    // The folder a drive path names, as the system finds it, in a form made only for comparing
+    // with another such form (IsFolderWithin on the two): ".", "..", letter case, short names and
+    // folder links are resolved on the part of the path that exists; the missing rest is
+    // appended with "." and ".." resolved and each name's trailing dots and blanks dropped, as
+    // the folder calls would make it. Never shown, logged or stored. False, with the last error,
+    // only when the path cannot be resolved at all.
+    virtual bool ResolvePath(const std::string& path, std::string& resolved) = 0;
+    // The identity of what path leads to, folder links followed; false with the last error when
+    // it cannot be read.
+    virtual bool GetFileIdentity(const std::string& path, FileIdentity& identity) = 0;
 };
 
 }  // namespace tessaline

@@ -14,6 +14,14 @@ std::string WithBackslash(const std::string& folder) {
     return EndsWithCharacter(folder, '\\') ? folder : folder + '\\';
 }
 
+// The folder as the system finds it, for the nesting checks only; one alert when it cannot be
+// resolved at all.
+bool Resolve(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
+    if (fs.ResolvePath(folder, resolved)) return true;
+    ReportLastError(op, fs, "Unable to resolve folder " + folder);
+    return false;
+}
+
 bool IsSameDrive(const std::string& source, const std::string& target) {
     return source.size() >= 2 && target.size() >= 2 && source[1] == ':' &&
            EqualIgnoringCase(source.substr(0, 2), target.substr(0, 2));
@@ -35,11 +43,17 @@ bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
         op.ShowAlert("Source folder does not exist.");
         return false;
     }
-    if (IsFolderWithin(source, target)) {
+    // Decided on the folders themselves: "..", trailing dots, short names, letter case and
+    // folder links can make two different texts name one folder, or one inside the other.
+    std::string resolvedSource;
+    std::string resolvedTarget;
+    if (!Resolve(fs, op, source, resolvedSource) || !Resolve(fs, op, target, resolvedTarget))
+        return false;
+    if (IsFolderWithin(resolvedSource, resolvedTarget)) {
         op.ShowAlert("Target folder cannot reside under source.");
         return false;
     }
-    if (IsFolderWithin(target, source)) {
+    if (IsFolderWithin(resolvedTarget, resolvedSource)) {
         op.ShowAlert("Source folder cannot reside under target.");
         return false;
     }

@@ -12,7 +12,9 @@ namespace tessaline {
 bool IsFolderWithin(const std::string& outer, const std::string& inner);
 
 // Both texts in normal form. True when the pair is accepted; the target is made on the way if
-// the operator agrees. False after exactly one alert, or none when the operator said No.
+// the operator agrees. Whether one folder lies in the other is decided on the folders as the
+// system resolves them (FileSystem::ResolvePath), so a pair refused for that makes nothing.
+// False after exactly one alert, or none when the operator said No.
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
                      const std::string& target);
 

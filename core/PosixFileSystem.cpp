@@ -11,7 +11,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -104,6 +106,30 @@ std::uint32_t AttributesOf(const struct stat& st, const struct stat* target) {
     std::uint32_t attributes = kFileAttributeArchive;
     if ((st.st_mode & 0222) == 0) attributes |= kFileAttributeReadOnly;
     return attributes;
+}
+
+// What the platform's folder calls make of a name they create: its trailing dots and blanks go.
+std::string WithoutTrailingDotsAndBlanks(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return name;
+}
+
+// The drive text's components after the drive, "." and ".." resolved as the platform does.
+std::vector<std::string> DriveComponents(const std::string& path) {
+    std::vector<std::string> components;
+    std::size_t start = 2;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        std::string component = path.substr(start, end - start);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(std::move(component));
+        }
+        start = end + 1;
+    }
+    return components;
 }
 
 bool IsPlainPattern(const std::string& name) { return name == "*.*" || name == "*"; }
@@ -416,6 +442,60 @@ bool PosixFileSystem::CreateHardLinkA(const std::string& newLink, const std::str
             return FailFromErrno(error, hostExisting);
         return FailFromErrno(error, hostLink);
     }
+    return true;
+}
+
+bool PosixFileSystem::ResolvePath(const std::string& path, std::string& resolved) {
+    if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
+        return Fail(kErrorPathNotFound);
+    std::string existing;
+    std::string root;
+    std::vector<std::string> missing;  // the names past the part that exists, last first
+    if (!HostPath(path, existing) || !HostPath(path.substr(0, 2), root)) {
+        // On no drive at all: nothing of it exists, so its text is all there is.
+        resolved = std::string(1, DriveKey(path[0])) + ':';
+        for (const std::string& component : DriveComponents(path)) {
+            std::string name = WithoutTrailingDotsAndBlanks(component);
+            if (!name.empty()) resolved += '\\' + name;
+        }
+        if (resolved.size() == 2) resolved += '\\';
+        return true;
+    }
+    std::string result;
+    for (;;) {
+        char real[PATH_MAX];
+        if (::realpath(existing.c_str(), real) != nullptr) {
+            result = real;
+            break;
+        }
+        std::size_t slash = existing.find_last_of('/');
+        if (existing.size() <= root.size() || slash == std::string::npos || slash == 0) {
+            // The drive's own folder is gone: its table entry is all that names it.
+            result = existing;
+            break;
+        }
+        missing.push_back(existing.substr(slash + 1));
+        existing.erase(slash);
+    }
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+        std::string made = WithoutTrailingDotsAndBlanks(*name);
+        if (made.empty()) continue;
+        if (result.empty() || result.back() != '/') result.push_back('/');
+        result += made;
+    }
+    for (char& c : result)
+        if (c == '/') c = '\\';
+    resolved = std::move(result);
+    return true;
+}
+
+bool PosixFileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
+    std::string host;
+    if (!HostPath(path, host)) return false;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return FailFromErrno(errno, host);
+    identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.index = static_cast<std::uint64_t>(st.st_ino);
     return true;
 }
 

@@ -43,6 +43,11 @@ class PosixFileSystem : public FileSystem {
     bool FindCreateHardLinkA() override;
     bool CreateHardLinkA(const std::string& newLink, const std::string& existing) override;
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
+    // The host's real path with backslashes for slashes: drives that share host folders, and
+    // host folders outside every drive, still compare as the host sees them. A path on no
+    // mapped drive keeps its drive text, "." and ".." resolved.
+    bool ResolvePath(const std::string& path, std::string& resolved) override;
+    bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
 
   private:
     struct Enumeration;

@@ -3,6 +3,9 @@
 
 #include <direct.h>
 
+#include <vector>
+
+#include "core/Multibyte.h"
 #include "core/WindowsSupport.h"
 
 namespace tessaline {
@@ -65,6 +68,83 @@ bool IsHiddenLinkToAnotherFile(const std::string& path) {
     if (file.empty() || folder.empty()) return false;
     if (folder.back() != '\\') folder.push_back('\\');
     return ::lstrcmpiA(file.c_str(), (folder + path.substr(slash + 1)).c_str()) != 0;
+}
+
+using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+// GetFinalPathNameByHandleA's flags for the normalized name with its drive letter (the build
+// targets systems older than the call, so the headers leave them out).
+constexpr DWORD kFileNameNormalized = 0x0;
+constexpr DWORD kVolumeNameDos = 0x0;
+
+GetFinalPathFunction FinalPathFunction() {
+    static bool looked = false;
+    static GetFinalPathFunction function = nullptr;
+    if (!looked) {
+        looked = true;
+        HMODULE kernel = ::GetModuleHandleA("KERNEL32");
+        FARPROC found =
+            kernel != nullptr ? ::GetProcAddress(kernel, "GetFinalPathNameByHandleA") : nullptr;
+        function = reinterpret_cast<GetFinalPathFunction>(reinterpret_cast<void (*)()>(found));
+    }
+    return function;
+}
+
+// Opens a file or folder for nothing but asking about it; folders need the backup flag.
+HANDLE OpenForQuery(const std::string& path) {
+    return ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Calls a Win32 function that fills a buffer and answers the length it wrote, or the size it
+// needs when the buffer is too small; false when it answers 0.
+template <typename Call>
+bool FillText(Call call, std::string& text) {
+    std::vector<char> buffer(MAX_PATH + 1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return false;
+        if (length < buffer.size()) {
+            text.assign(buffer.data(), length);
+            return true;
+        }
+        buffer.resize(length + 1);
+    }
+    return false;
+}
+
+// The name the system keeps for an existing file or folder; false when there is none.
+bool SystemName(const std::string& path, std::string& name) {
+    if (GetFinalPathFunction final = FinalPathFunction()) {
+        HANDLE file = OpenForQuery(path);
+        if (file != INVALID_HANDLE_VALUE) {
+            std::string found;
+            bool ok = FillText(
+                [&](char* buffer, DWORD size) {
+                    return final(file, buffer, size, kFileNameNormalized | kVolumeNameDos);
+                },
+                found);
+            ::CloseHandle(file);
+            if (ok) {
+                if (found.rfind("\\\\?\\UNC\\", 0) == 0)
+                    name = "\\" + found.substr(7);
+                else if (found.rfind("\\\\?\\", 0) == 0)
+                    name = found.substr(4);
+                else
+                    name = found;
+                return true;
+            }
+        }
+    }
+    // Short names and letter case at least, where links cannot be followed.
+    return FillText(
+        [&](char* buffer, DWORD size) { return ::GetLongPathNameA(path.c_str(), buffer, size); },
+        name);
+}
+
+// What _mkdir makes of a name: its trailing dots and blanks go.
+std::string WithoutTrailingDotsAndBlanks(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return name;
 }
 
 }  // namespace
@@ -148,6 +228,70 @@ bool Win32FileSystem::FormatSystemMessage(std::uint32_t code, std::string& text)
     if (length == 0 || buffer == nullptr) return false;
     text.assign(buffer, length);
     ::LocalFree(buffer);
+    return true;
+}
+
+bool Win32FileSystem::ResolvePath(const std::string& path, std::string& resolved) {
+    std::string full;
+    if (!FillText(
+            [&](char* buffer, DWORD size) {
+                return ::GetFullPathNameA(path.c_str(), size, buffer, nullptr);
+            },
+            full))
+        return false;
+    // The root stays whole: a drive root, or a server and share.
+    std::size_t rootLength = 0;
+    if (full.size() >= 3 && full[1] == ':' && full[2] == '\\') {
+        rootLength = 3;
+    } else if (full.rfind("\\\\", 0) == 0) {
+        std::size_t share = full.find('\\', 2);
+        std::size_t end = share == std::string::npos ? share : full.find('\\', share + 1);
+        rootLength = end == std::string::npos ? full.size() : end + 1;
+    }
+    const std::string root = full.substr(0, rootLength);
+    std::vector<std::string> names;
+    for (std::string& name : SplitAtCharacter(full.substr(rootLength), '\\'))
+        if (!name.empty()) names.push_back(std::move(name));
+
+    // Each shorter part is tried without a backslash after it, as the folder calls see it.
+    std::string base = root;
+    std::size_t existing = 0;
+    for (std::size_t count = names.size() + 1; count-- > 0;) {
+        std::string part = root;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) part += '\\';
+            part += names[i];
+        }
+        std::string name;
+        if (SystemName(part, name)) {
+            base = name;
+            existing = count;
+            break;
+        }
+    }
+    resolved = base;
+    for (std::size_t i = existing; i < names.size(); ++i) {
+        std::string made = WithoutTrailingDotsAndBlanks(names[i]);
+        if (made.empty()) continue;
+        if (!EndsWithCharacter(resolved, '\\')) resolved += '\\';
+        resolved += made;
+    }
+    return true;
+}
+
+bool Win32FileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
+    HANDLE file = OpenForQuery(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
+    const DWORD error = ok ? 0 : ::GetLastError();
+    ::CloseHandle(file);
+    if (!ok) {
+        ::SetLastError(error);
+        return false;
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;
 }
 

@@ -23,6 +23,12 @@ class Win32FileSystem : public FileSystem {
     bool FindCreateHardLinkA() override;
     bool CreateHardLinkA(const std::string& newLink, const std::string& existing) override;
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
+    // GetFullPathNameA on the text, then the longest part that can be opened named as the
+    // system names it: GetFinalPathNameByHandleA where KERNEL32 has it (looked up once, at run
+    // time, as it is missing before Vista), else GetLongPathNameA, which leaves links alone.
+    bool ResolvePath(const std::string& path, std::string& resolved) override;
+    // Volume serial number and file index (GetFileInformationByHandle) of what path opens.
+    bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
 
     // How many times the process has looked CreateHardLinkA up so far.
     static unsigned HardLinkLookups();

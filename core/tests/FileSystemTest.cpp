@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "core/FileSystem.h"
 #include "core/tests/VolumeFixture.h"
@@ -205,6 +206,69 @@ TEST_F(FileSystemSeam, TheSystemHasWordsForTheCodesItGives) {
     }
     std::string text;
     EXPECT_FALSE(fs.FormatSystemMessage(70000, text));
+}
+
+std::string Resolved(FileSystem& fs, const std::string& path) {
+    std::string resolved;
+    EXPECT_TRUE(fs.ResolvePath(path, resolved)) << path;
+    return resolved;
+}
+
+TEST_F(FileSystemSeam, EverySpellingOfAFolderResolvesToOneForm) {
+    const std::string dir = Resolved(fs, volume.Path("dir"));
+    const std::string made = Resolved(fs, volume.Path("dir\\new\\deeper"));
+    EXPECT_EQ(made, dir + "\\new\\deeper");
+    const bool linked = volume.MakeFolderLink(volume.Path("link"), volume.Path("dir"));
+    struct Case {
+        std::string spelling;
+        std::string resolved;
+    };
+    std::vector<Case> cases = {
+        {volume.Path("dir"), dir},
+        {volume.Path(".\\dir"), dir},
+        {volume.Path("missing\\..\\dir"), dir},
+        {volume.Path("dir.\\new\\deeper"), made},
+        {volume.Path("dir\\new.\\deeper. "), made},
+        {volume.Path("dir\\new\\.\\deeper"), made},
+        {volume.Path("dir\\new\\gone\\..\\deeper"), made},
+    };
+    if (linked) {
+        cases.push_back({volume.Path("link"), dir});
+        cases.push_back({volume.Path("link\\new\\deeper"), made});
+    }
+    const std::string shortName = volume.ShortName(volume.Path("full"));
+    if (!shortName.empty()) {
+        // The letter case of a name that exists is the one the system keeps.
+        cases.push_back({shortName, Resolved(fs, volume.Path("full"))});
+        cases.push_back({volume.Path("DIR"), dir});
+    }
+    for (const Case& c : cases) EXPECT_EQ(Resolved(fs, c.spelling), c.resolved) << c.spelling;
+
+    // Other folders stay other folders, and nothing was made on the way.
+    EXPECT_NE(Resolved(fs, volume.Path("full")), dir);
+    EXPECT_NE(Resolved(fs, volume.Path("dir2")), dir);
+    EXPECT_FALSE(volume.Exists(volume.Path("dir\\new")));
+    EXPECT_FALSE(volume.Exists(volume.Path("missing")));
+}
+
+TEST_F(FileSystemSeam, AFolderLinkHasTheIdentityOfItsFolder) {
+    if (!volume.MakeFolderLink(volume.Path("link"), volume.Path("dir")))
+        GTEST_SKIP() << "no folder links on this system";
+    FileIdentity dir;
+    FileIdentity link;
+    FileIdentity full;
+    ASSERT_TRUE(fs.GetFileIdentity(volume.Path("dir"), dir));
+    ASSERT_TRUE(fs.GetFileIdentity(volume.Path("link"), link));
+    ASSERT_TRUE(fs.GetFileIdentity(volume.Path("full"), full));
+    EXPECT_EQ(link, dir);
+    EXPECT_NE(full, dir);
+    // The folder link is listed as one.
+    EXPECT_EQ(fs.GetFileAttributesA(volume.Path("link")),
+              kFileAttributeDirectory | kFileAttributeReparsePoint);
+
+    FileIdentity missing;
+    EXPECT_FALSE(fs.GetFileIdentity(volume.Path("missing"), missing));
+    EXPECT_EQ(fs.GetLastError(), kErrorFileNotFound);
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ const char* FsCallName(FsCall call) {
             return "FindCreateHardLinkA";
         case FsCall::CreateHardLinkA:
             return "CreateHardLinkA";
+        case FsCall::ResolvePath:
+            return "ResolvePath";
+        case FsCall::GetFileIdentity:
+            return "GetFileIdentity";
     }
     return "?";
 }
@@ -153,6 +157,16 @@ bool FaultFileSystem::CreateHardLinkA(const std::string& newLink, const std::str
 
 bool FaultFileSystem::FormatSystemMessage(std::uint32_t code, std::string& text) {
     return real_.FormatSystemMessage(code, text);
+}
+
+bool FaultFileSystem::ResolvePath(const std::string& path, std::string& resolved) {
+    if (Enter(FsCall::ResolvePath, path)) return false;
+    return real_.ResolvePath(path, resolved);
+}
+
+bool FaultFileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
+    if (Enter(FsCall::GetFileIdentity, path)) return false;
+    return real_.GetFileIdentity(path, identity);
 }
 
 }  // namespace tessaline::testing

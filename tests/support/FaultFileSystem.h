@@ -28,6 +28,8 @@ enum class FsCall {
     GetFileSystemName,
     FindCreateHardLinkA,
     CreateHardLinkA,
+    ResolvePath,
+    GetFileIdentity,
 };
 
 const char* FsCallName(FsCall call);
@@ -76,6 +78,8 @@ class FaultFileSystem : public FileSystem {
     bool FindCreateHardLinkA() override;
     bool CreateHardLinkA(const std::string& newLink, const std::string& existing) override;
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
+    bool ResolvePath(const std::string& path, std::string& resolved) override;
+    bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
 
   private:
     // Records the call; true when it is to fail, with the code set as the last error.

@@ -43,6 +43,8 @@ class TestVolume {
     void MakeFolderLink(const std::string& link, const std::string& target);
     // Whether RemoveDirectoryA removes such a link; Wine refuses a host link as a full folder.
     bool RemovesFolderLinks() const;
+    // The 8.3 short name of an existing path, or empty when this platform keeps none.
+    std::string ShortName(const std::string& path);
 
     // Removes a file, a link (never what it leads to) or a folder with everything in it, at any
     // depth.

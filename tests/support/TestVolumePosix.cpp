@@ -235,6 +235,8 @@ void TestVolume::WriteFileNamedInUtf8(const std::string& folder, const std::stri
     WriteFile(folder + "\\" + utf8Name, content);
 }
 
+std::string TestVolume::ShortName(const std::string&) { return {}; }
+
 std::string TestVolume::OtherDriveFolder() {
     std::string folder = "U:\\test\\f" + std::to_string(++impl_->made);
     MakeFolder(folder);

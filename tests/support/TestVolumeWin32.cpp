@@ -196,6 +196,8 @@ struct TestVolume::Impl {
     Win32FileSystem fs;
     std::string root;
     std::vector<std::string> made;  // every fresh folder, removed at the end
+    // Removed first: Wine lists no link whose folder is gone, so it could not be found later.
+    std::vector<std::string> links;
 };
 
 TestVolume::TestVolume() : impl_(std::make_unique<Impl>()) {
@@ -216,6 +218,10 @@ TestVolume::TestVolume() : impl_(std::make_unique<Impl>()) {
 }
 
 TestVolume::~TestVolume() {
+    // Under Wine, RemoveDirectoryA on a host link would remove the folder it leads to, if empty.
+    for (auto link = impl_->links.rbegin(); link != impl_->links.rend(); ++link)
+        if (!RemoveLinkOnHost(*link) && !::RemoveDirectoryA(link->c_str()))
+            ADD_FAILURE() << "cannot remove the folder link " << *link;
     for (const std::string& folder : impl_->made) RemoveTree(folder);
 }
 
@@ -326,6 +332,7 @@ void TestVolume::SetReadOnly(const std::string& path) {
 }
 
 void TestVolume::MakeFolderLink(const std::string& link, const std::string& target) {
+    impl_->links.push_back(link);
     if (MakeJunction(link, target)) return;
     const std::size_t slash = link.find_last_of('\\');
     const std::string hostParent = HostPathUnderWine(link.substr(0, slash));
@@ -336,6 +343,15 @@ void TestVolume::MakeFolderLink(const std::string& link, const std::string& targ
                    [&] { return IsFolderLink(link); }))
         ADD_FAILURE() << "cannot link " << link << " to " << target << ": error "
                       << ::GetLastError();
+}
+
+std::string TestVolume::ShortName(const std::string& path) {
+    char buffer[MAX_PATH + 1] = {};
+    DWORD length = ::GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    if (length == 0 || length > MAX_PATH) return {};
+    std::string shortName = buffer;
+    // A path that has no short name of its own gives itself back.
+    return lstrcmpiA(shortName.c_str(), path.c_str()) == 0 ? std::string() : shortName;
 }
 
 bool TestVolume::RemovesFolderLinks() const {

@@ -1,0 +1,85 @@
+// Folder links for the Win32 tests. Wine cannot make one through Win32 (it answers success and
+// makes nothing), so under Wine the host's own symbolic link is made, as a link made on the
+// host side would be; elsewhere CreateSymbolicLinkA, which may need a privilege.
+#pragma once
+
+#include <string>
+
+#include "core/WindowsSupport.h"
+
+namespace tessaline::testing {
+
+namespace folder_link_detail {
+
+// Wine's own export: the host path of a Win32 path, on the process heap.
+using UnixFileName = char*(CDECL*)(LPCWSTR);
+
+inline UnixFileName WineUnixFileName() {
+    HMODULE kernel = ::GetModuleHandleA("KERNEL32");
+    FARPROC found =
+        kernel != nullptr ? ::GetProcAddress(kernel, "wine_get_unix_file_name") : nullptr;
+    return reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(found));
+}
+
+inline std::string HostPath(UnixFileName unixName, const std::string& path) {
+    int length = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    char* host = unixName(wide.c_str());
+    if (host == nullptr) return {};
+    std::string result = host;
+    ::HeapFree(::GetProcessHeap(), 0, host);
+    return result;
+}
+
+#if defined(__i386__)
+// A Linux system call of the 32-bit interface, which Wine's processes reach directly.
+inline long HostCall(long number, const char* first, const char* second) {
+    long result;
+    asm volatile("int $0x80" : "=a"(result) : "a"(number), "b"(first), "c"(second) : "memory");
+    return result;
+}
+constexpr long kHostUnlink = 10;
+constexpr long kHostSymlink = 83;
+#endif
+
+}  // namespace folder_link_detail
+
+// A folder link at link that leads to target (an existing folder); false when this system
+// cannot make one here.
+inline bool MakeFolderLink(const std::string& link, const std::string& target) {
+    using namespace folder_link_detail;
+#if defined(__i386__)
+    if (UnixFileName unixName = WineUnixFileName()) {
+        const std::string hostLink = HostPath(unixName, link);
+        const std::string hostTarget = HostPath(unixName, target);
+        return !hostLink.empty() && !hostTarget.empty() &&
+               HostCall(kHostSymlink, hostTarget.c_str(), hostLink.c_str()) == 0;
+    }
+#endif
+    using CreateSymbolicLink = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+    HMODULE kernel = ::GetModuleHandleA("KERNEL32");
+    FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, "CreateSymbolicLinkA") : nullptr;
+    if (found == nullptr) return false;
+    auto create = reinterpret_cast<CreateSymbolicLink>(reinterpret_cast<void (*)()>(found));
+    constexpr DWORD kDirectory = 0x1;
+    constexpr DWORD kUnprivileged = 0x2;
+    return create(link.c_str(), target.c_str(), kDirectory | kUnprivileged) != 0 ||
+           create(link.c_str(), target.c_str(), kDirectory) != 0;
+}
+
+// Removes a folder link, never what it leads to; Wine refuses RemoveDirectoryA on a host link.
+inline bool RemoveFolderLink(const std::string& link) {
+    using namespace folder_link_detail;
+    if (::RemoveDirectoryA(link.c_str())) return true;
+#if defined(__i386__)
+    if (UnixFileName unixName = WineUnixFileName()) {
+        const std::string hostLink = HostPath(unixName, link);
+        return !hostLink.empty() && HostCall(kHostUnlink, hostLink.c_str(), nullptr) == 0;
+    }
+#endif
+    return false;
+}
+
+}  // namespace tessaline::testing
