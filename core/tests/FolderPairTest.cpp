@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "core/FolderPair.h"
 #include "core/tests/VolumeFixture.h"
@@ -90,6 +92,105 @@ TEST_F(FolderPair, RefusalsComeInOrderWithOneAlertEach) {
     }
     // Refusals before the target's turn never touch it.
     EXPECT_TRUE(fs.CallsOf(FsCall::MakeDirectory).empty());
+}
+
+// Other spellings and folder links cannot sneak one folder into the other: the pair is refused
+// at once, nothing is asked and nothing is made. Pairs that only look nested still pass.
+class ResolvedFolderPair : public VolumeTest {
+  protected:
+    void SetUp() override {
+        p = volume.Path("p");
+        src = p + "\\src";
+        volume.MakeFolder(src + "\\sub");
+        volume.WriteFile(src + "\\f.txt", "f");
+        volume.MakeFolder(p + "\\longsourcename\\sub");
+        volume.MakeFolder(p + "\\out");
+        linked = volume.MakeFolderLink(p + "\\in", src) &&
+                 volume.MakeFolderLink(p + "\\away", p + "\\out");
+        shortName = volume.ShortName(p + "\\longsourcename");
+    }
+
+    std::string p;
+    std::string src;
+    bool linked = false;
+    std::string shortName;
+};
+
+TEST_F(ResolvedFolderPair, NestedFoldersAreRefusedWhateverTheirSpelling) {
+    const std::string underSource = "Target folder cannot reside under source.";
+    const std::string overSource = "Source folder cannot reside under target.";
+    struct Case {
+        std::string source;
+        std::string target;
+        std::string alert;
+    };
+    std::vector<Case> cases = {
+        {src, p + "\\x\\..\\src\\copy", underSource},
+        {src, p + "\\src.\\copy", underSource},
+        {src, p + "\\.\\src\\copy", underSource},
+        {src, p + "\\SRC .\\copy", underSource},
+        {src, p + "\\x\\..\\src", underSource},
+        {p + "\\missing\\..\\src\\sub", src, overSource},
+        {src + "\\sub", p + "\\x\\..", overSource},
+        {src + "\\sub", p + "\\SRC .", overSource},
+        {src + "\\sub", p + "\\src.", overSource},
+    };
+    if (linked) {
+        cases.push_back({src, p + "\\in\\copy", underSource});
+        cases.push_back({src, p + "\\in", underSource});
+        cases.push_back({p + "\\in", src + "\\copy", underSource});
+        cases.push_back({p + "\\in\\sub", src, overSource});
+        cases.push_back({src + "\\sub", p + "\\in", overSource});
+    }
+    if (!shortName.empty()) {
+        cases.push_back({p + "\\longsourcename", shortName + "\\copy", underSource});
+        cases.push_back({shortName + "\\sub", p + "\\longsourcename", overSource});
+    }
+    for (const Case& c : cases) {
+        FaultFileSystem calls(volume.fs());
+        ScriptedOperator alerts;
+        alerts.Answer(kIdYes);
+        EXPECT_FALSE(CheckFolderPair(calls, alerts, c.source, c.target))
+            << c.source << " / " << c.target;
+        EXPECT_EQ(alerts.Events(), std::vector<OperatorEvent>{Alert(c.alert)})
+            << c.source << " / " << c.target;
+        EXPECT_TRUE(calls.CallsOf(FsCall::MakeDirectory).empty()) << c.source << " / " << c.target;
+    }
+    EXPECT_FALSE(volume.Exists(p + "\\x"));
+    EXPECT_FALSE(volume.Exists(src + "\\copy"));
+    EXPECT_FALSE(volume.Exists(p + "\\longsourcename\\copy"));
+}
+
+TEST_F(ResolvedFolderPair, FoldersThatOnlyLookNestedPass) {
+    struct Case {
+        std::string source;
+        std::string target;
+        std::string made;  // the folder the target names, made after the question
+    };
+    std::vector<Case> cases = {
+        {src, p + "\\src2", p + "\\src2"},
+        {src, src + "\\..\\sibling", p + "\\sibling"},
+        {src + "\\sub", src + "\\sub\\..\\..\\beside", p + "\\beside"},
+    };
+    if (linked) {
+        cases.push_back({src, p + "\\away\\copy", p + "\\out\\copy"});
+        cases.push_back({p + "\\in", p + "\\away", p + "\\out"});
+    }
+    for (const Case& c : cases) {
+        ScriptedOperator yes;
+        yes.Answer(kIdYes);
+        EXPECT_TRUE(CheckFolderPair(fs, yes, c.source, c.target)) << c.source << " / " << c.target;
+        EXPECT_EQ(yes.Alerts(), std::vector<std::string>{}) << c.source << " / " << c.target;
+        EXPECT_TRUE(volume.IsFolder(c.made)) << c.made;
+    }
+}
+
+TEST_F(ResolvedFolderPair, AFolderThatCannotBeResolvedIsReportedWithTheSystemsWords) {
+    fs.FailNth(FsCall::ResolvePath, 2, kErrorAccessDenied);
+    EXPECT_FALSE(CheckFolderPair(fs, op, src, p + "\\new"));
+    EXPECT_EQ(op.Events(), std::vector<OperatorEvent>{Alert("Unable to resolve folder " + p +
+                                                            "\\new\r\n\r\nAccess denied.")});
+    EXPECT_FALSE(volume.Exists(p + "\\new"));
 }
 
 TEST_F(FolderPair, APairOnOneNtfsDriveIsAccepted) {

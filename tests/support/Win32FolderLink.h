@@ -69,17 +69,17 @@ inline bool MakeFolderLink(const std::string& link, const std::string& target) {
            create(link.c_str(), target.c_str(), kDirectory) != 0;
 }
 
-// Removes a folder link, never what it leads to; Wine refuses RemoveDirectoryA on a host link.
+// Removes a folder link, never what it leads to. Under Wine, RemoveDirectoryA on a host link
+// removes the folder it leads to when that is empty, and keeps the link.
 inline bool RemoveFolderLink(const std::string& link) {
     using namespace folder_link_detail;
-    if (::RemoveDirectoryA(link.c_str())) return true;
 #if defined(__i386__)
     if (UnixFileName unixName = WineUnixFileName()) {
         const std::string hostLink = HostPath(unixName, link);
         return !hostLink.empty() && HostCall(kHostUnlink, hostLink.c_str(), nullptr) == 0;
     }
 #endif
-    return false;
+    return ::RemoveDirectoryA(link.c_str()) != 0;
 }
 
 }  // namespace tessaline::testing
