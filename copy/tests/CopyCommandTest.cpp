@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -138,6 +139,68 @@ TEST_F(CopyCommandTest, RefusedPairShowsOneAlertAndLogsNothing) {
     }
     EXPECT_THAT(fs.CallsOf(FsCall::CreateHardLinkA), IsEmpty());
     EXPECT_THAT(fs.CallsOf(FsCall::MakeDirectory), IsEmpty());
+}
+
+// A folder link back onto the walk's own path (the source's folders above it, or the target
+// being filled) would copy without end: it is refused where it is met, and nothing is made for
+// it. What was copied before stays, as after any failure.
+TEST_F(CopyCommandTest, AFolderLinkBackOntoItsOwnPathEndsTheCopy) {
+    struct Row {
+        const char* name;
+        std::function<std::string(const std::string& source, const std::string& target)> leadsTo;
+    };
+    const Row rows[] = {
+        {"the source", [](const std::string& source, const std::string&) { return source; }},
+        {"its own folder",
+         [](const std::string& source, const std::string&) { return source + "\\s"; }},
+        {"the target", [](const std::string&, const std::string& target) { return target; }},
+    };
+    int row = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string source = vol.Path("loop" + std::to_string(++row));
+        const std::string target = vol.Path("copy" + std::to_string(row));
+        vol.MakeFolder(source + "\\s");
+        vol.MakeFolder(target);
+        vol.WriteFile(source + "\\a", "a");
+        vol.WriteFile(source + "\\s\\c", "c");
+        if (!vol.MakeFolderLink(source + "\\s\\loop", r.leadsTo(source, target)))
+            GTEST_SKIP() << "no folder links on this system";
+
+        ScriptedOperator rowOp;
+        RunCopyCommand(fs, rowOp, source, target);
+        EXPECT_THAT(rowOp.Events(),
+                    ElementsAre(Log(""), Log("Copying folder " + source + " to " + target + " ..."),
+                                Alert("Folder link " + source +
+                                      "\\s\\loop leads back to a folder already being walked."),
+                                Log("Failed to copy.")));
+        EXPECT_TRUE(vol.SameFile(target + "\\a", source + "\\a"));
+        EXPECT_TRUE(vol.SameFile(target + "\\s\\c", source + "\\s\\c"));
+        EXPECT_FALSE(vol.Exists(target + "\\s\\loop"));
+    }
+}
+
+TEST_F(CopyCommandTest, AFolderLinkLeadingOutOfTheSourceIsCopiedAsAFolder) {
+    const std::string elsewhere = vol.Path("elsewhere");
+    vol.MakeFolder(elsewhere + "\\g");
+    vol.WriteFile(elsewhere + "\\e", "e");
+    vol.WriteFile(elsewhere + "\\g\\h", "h");
+    if (!vol.MakeFolderLink(src + "\\ext", elsewhere))
+        GTEST_SKIP() << "no folder links on this system";
+    vol.MakeFolder(dst);
+
+    RunCopyCommand(fs, op, src, dst);
+    EXPECT_THAT(op.Events(), ElementsAre(Log(""), Log(Opening()), Log("Completed copying.")));
+    EXPECT_EQ(TreePicture(vol, dst), (std::map<std::string, std::string>{
+                                         {"a", "file:a"},
+                                         {"ext", "dir"},
+                                         {"ext\\e", "file:e"},
+                                         {"ext\\g", "dir"},
+                                         {"ext\\g\\h", "file:h"},
+                                     }));
+    // A folder made anew, not a second link; its files are the files behind the link.
+    EXPECT_EQ(vol.fs().GetFileAttributesA(dst + "\\ext") & kFileAttributeReparsePoint, 0u);
+    EXPECT_TRUE(vol.SameFile(dst + "\\ext\\g\\h", elsewhere + "\\g\\h"));
 }
 
 }  // namespace

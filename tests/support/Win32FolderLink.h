@@ -21,16 +21,32 @@ inline UnixFileName WineUnixFileName() {
     return reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(found));
 }
 
-inline std::string HostPath(UnixFileName unixName, const std::string& path) {
-    int length = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+inline std::wstring Wide(const std::string& text) {
+    int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     if (length <= 0) return {};
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
-    char* host = unixName(wide.c_str());
-    if (host == nullptr) return {};
-    std::string result = host;
-    ::HeapFree(::GetProcessHeap(), 0, host);
-    return result;
+    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
+}
+
+// The host path of a Win32 path. The last name is appended by hand: Wine would follow a link
+// there and give the path of what it leads to.
+inline std::string HostPath(UnixFileName unixName, const std::string& path) {
+    const std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos) return {};
+    char* parent = unixName(Wide(path.substr(0, slash + 1)).c_str());
+    if (parent == nullptr) return {};
+    std::string host = parent;
+    ::HeapFree(::GetProcessHeap(), 0, parent);
+    const std::wstring name = Wide(path.substr(slash + 1));
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return {};
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, utf8.data(), length, nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(length - 1));
+    if (host.empty() || host.back() != '/') host.push_back('/');
+    return host + utf8;
 }
 
 #if defined(__i386__)
