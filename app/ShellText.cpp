@@ -28,14 +28,25 @@ std::string StatusTextFor(const std::string& path) {
 }
 
 std::string ApplicationTitle(const std::string& modulePath) {
-    const std::size_t separator = modulePath.find_last_of("\\/:");
-    std::string name =
-        separator == std::string::npos ? modulePath : modulePath.substr(separator + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        name.erase(dot);
+    // By whole characters: in a double-byte code page the second byte of a character in the
+    // name can be a backslash.
+    std::size_t nameStart = 0;
+    std::size_t dot = std::string::npos;
+    for (std::size_t pos = 0; pos < modulePath.size();) {
+        const std::size_t length = CharacterLength(modulePath, pos);
+        if (length == 1) {
+            const char c = modulePath[pos];
+            if (c == '\\' || c == '/' || c == ':') {
+                nameStart = pos + 1;
+                dot = std::string::npos;
+            } else if (c == '.') {
+                dot = pos;
+            }
+        }
+        pos += length;
     }
-    return name;
+    return modulePath.substr(nameStart,
+                             dot == std::string::npos ? std::string::npos : dot - nameStart);
 }
 
 IconOrigin CentredIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {

@@ -101,6 +101,30 @@ TEST(ApplicationTitleTest, IsTheFileNameWithoutItsExtension) {
     }
 }
 
+// In a double-byte code page the second byte of a character can be 0x5C, the backslash: a name
+// such as the kanji "hyou" (0x95 0x5C) must not be cut there.
+TEST(ApplicationTitleTest, DoubleByteNamesAreCutByWholeCharacters) {
+    const char* expected = std::getenv("TESSALINE_EXPECT_CODE_PAGE");
+    if (expected == nullptr || std::string(expected) != "932")
+        GTEST_SKIP() << "this run is not the Shift-JIS one";
+    ASSERT_EQ(CharacterLength("\x95\x5C", 0), 2u) << "this run was meant to use Shift-JIS";
+    const std::string hyou = "\x95\x5C";
+    const std::string so = "\x83\x5C";
+    struct Case {
+        std::string modulePath;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"C:\\Tools\\" + hyou + ".exe", hyou},
+        {hyou + ".exe", hyou},
+        {"C:\\" + so + "\\" + hyou + so + ".exe", hyou + so},
+        {"C:\\" + hyou + "\\Tessaline.exe", "Tessaline"},
+        {"C:\\" + hyou + ".d\\" + so, so},
+        {"Z:\\a\\" + so + "." + hyou + ".exe", so + "." + hyou},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ApplicationTitle(c.modulePath), c.expected);
+}
+
 TEST(CentredIconOriginTest, CentresAndTruncatesTowardZero) {
     struct Case {
         int clientWidth, clientHeight, iconWidth, iconHeight;
