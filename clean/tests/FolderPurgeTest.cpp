@@ -211,6 +211,8 @@ class MemoryDrive : public FileSystem {
     bool FindCreateHardLinkA() override { return false; }
     bool CreateHardLinkA(const std::string&, const std::string&) override { return false; }
     bool FormatSystemMessage(std::uint32_t, std::string&) override { return false; }
+    bool ResolvePath(const std::string&, std::string&) override { return false; }
+    bool GetFileIdentity(const std::string&, FileIdentity&) override { return false; }
 
   private:
     std::map<FindHandle, std::pair<std::vector<FileEntry>, std::size_t>> open_;

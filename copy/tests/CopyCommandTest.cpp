@@ -164,8 +164,7 @@ TEST_F(CopyCommandTest, AFolderLinkBackOntoItsOwnPathEndsTheCopy) {
         vol.MakeFolder(target);
         vol.WriteFile(source + "\\a", "a");
         vol.WriteFile(source + "\\s\\c", "c");
-        if (!vol.MakeFolderLink(source + "\\s\\loop", r.leadsTo(source, target)))
-            GTEST_SKIP() << "no folder links on this system";
+        vol.MakeFolderLink(source + "\\s\\loop", r.leadsTo(source, target));
 
         ScriptedOperator rowOp;
         RunCopyCommand(fs, rowOp, source, target);
@@ -185,8 +184,7 @@ TEST_F(CopyCommandTest, AFolderLinkLeadingOutOfTheSourceIsCopiedAsAFolder) {
     vol.MakeFolder(elsewhere + "\\g");
     vol.WriteFile(elsewhere + "\\e", "e");
     vol.WriteFile(elsewhere + "\\g\\h", "h");
-    if (!vol.MakeFolderLink(src + "\\ext", elsewhere))
-        GTEST_SKIP() << "no folder links on this system";
+    vol.MakeFolderLink(src + "\\ext", elsewhere);
     vol.MakeFolder(dst);
 
     RunCopyCommand(fs, op, src, dst);

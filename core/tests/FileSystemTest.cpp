@@ -218,7 +218,7 @@ TEST_F(FileSystemSeam, EverySpellingOfAFolderResolvesToOneForm) {
     const std::string dir = Resolved(fs, volume.Path("dir"));
     const std::string made = Resolved(fs, volume.Path("dir\\new\\deeper"));
     EXPECT_EQ(made, dir + "\\new\\deeper");
-    const bool linked = volume.MakeFolderLink(volume.Path("link"), volume.Path("dir"));
+    volume.MakeFolderLink(volume.Path("link"), volume.Path("dir"));
     struct Case {
         std::string spelling;
         std::string resolved;
@@ -231,11 +231,9 @@ TEST_F(FileSystemSeam, EverySpellingOfAFolderResolvesToOneForm) {
         {volume.Path("dir\\new.\\deeper. "), made},
         {volume.Path("dir\\new\\.\\deeper"), made},
         {volume.Path("dir\\new\\gone\\..\\deeper"), made},
+        {volume.Path("link"), dir},
+        {volume.Path("link\\new\\deeper"), made},
     };
-    if (linked) {
-        cases.push_back({volume.Path("link"), dir});
-        cases.push_back({volume.Path("link\\new\\deeper"), made});
-    }
     const std::string shortName = volume.ShortName(volume.Path("full"));
     if (!shortName.empty()) {
         // The letter case of a name that exists is the one the system keeps.
@@ -252,8 +250,7 @@ TEST_F(FileSystemSeam, EverySpellingOfAFolderResolvesToOneForm) {
 }
 
 TEST_F(FileSystemSeam, AFolderLinkHasTheIdentityOfItsFolder) {
-    if (!volume.MakeFolderLink(volume.Path("link"), volume.Path("dir")))
-        GTEST_SKIP() << "no folder links on this system";
+    volume.MakeFolderLink(volume.Path("link"), volume.Path("dir"));
     FileIdentity dir;
     FileIdentity link;
     FileIdentity full;

@@ -105,14 +105,13 @@ class ResolvedFolderPair : public VolumeTest {
         volume.WriteFile(src + "\\f.txt", "f");
         volume.MakeFolder(p + "\\longsourcename\\sub");
         volume.MakeFolder(p + "\\out");
-        linked = volume.MakeFolderLink(p + "\\in", src) &&
-                 volume.MakeFolderLink(p + "\\away", p + "\\out");
+        volume.MakeFolderLink(p + "\\in", src);
+        volume.MakeFolderLink(p + "\\away", p + "\\out");
         shortName = volume.ShortName(p + "\\longsourcename");
     }
 
     std::string p;
     std::string src;
-    bool linked = false;
     std::string shortName;
 };
 
@@ -134,14 +133,12 @@ TEST_F(ResolvedFolderPair, NestedFoldersAreRefusedWhateverTheirSpelling) {
         {src + "\\sub", p + "\\x\\..", overSource},
         {src + "\\sub", p + "\\SRC .", overSource},
         {src + "\\sub", p + "\\src.", overSource},
+        {src, p + "\\in\\copy", underSource},
+        {src, p + "\\in", underSource},
+        {p + "\\in", src + "\\copy", underSource},
+        {p + "\\in\\sub", src, overSource},
+        {src + "\\sub", p + "\\in", overSource},
     };
-    if (linked) {
-        cases.push_back({src, p + "\\in\\copy", underSource});
-        cases.push_back({src, p + "\\in", underSource});
-        cases.push_back({p + "\\in", src + "\\copy", underSource});
-        cases.push_back({p + "\\in\\sub", src, overSource});
-        cases.push_back({src + "\\sub", p + "\\in", overSource});
-    }
     if (!shortName.empty()) {
         cases.push_back({p + "\\longsourcename", shortName + "\\copy", underSource});
         cases.push_back({shortName + "\\sub", p + "\\longsourcename", overSource});
@@ -171,11 +168,9 @@ TEST_F(ResolvedFolderPair, FoldersThatOnlyLookNestedPass) {
         {src, p + "\\src2", p + "\\src2"},
         {src, src + "\\..\\sibling", p + "\\sibling"},
         {src + "\\sub", src + "\\sub\\..\\..\\beside", p + "\\beside"},
+        {src, p + "\\away\\copy", p + "\\out\\copy"},
+        {p + "\\in", p + "\\away", p + "\\out"},
     };
-    if (linked) {
-        cases.push_back({src, p + "\\away\\copy", p + "\\out\\copy"});
-        cases.push_back({p + "\\in", p + "\\away", p + "\\out"});
-    }
     for (const Case& c : cases) {
         ScriptedOperator yes;
         yes.Answer(kIdYes);
