@@ -167,8 +167,10 @@ bool RemoveTree(const std::wstring& folder) {
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                 (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
                 RemoveTree(path);
-            else if (!::DeleteFileW(path.c_str()) && !::RemoveDirectoryW(path.c_str()))
-                RemoveLinkOnHost(path);
+            // Under Wine, RemoveDirectoryW on a host link removes the folder it leads to when
+            // that is empty: the host removes the link first.
+            else if (!::DeleteFileW(path.c_str()) && !RemoveLinkOnHost(path))
+                ::RemoveDirectoryW(path.c_str());
         } while (::FindNextFileW(handle, &data));
         ::FindClose(handle);
     }
@@ -220,7 +222,7 @@ TestVolume::TestVolume() : impl_(std::make_unique<Impl>()) {
 TestVolume::~TestVolume() {
     // Under Wine, RemoveDirectoryA on a host link would remove the folder it leads to, if empty.
     for (auto link = impl_->links.rbegin(); link != impl_->links.rend(); ++link)
-        if (!RemoveLinkOnHost(*link) && !::RemoveDirectoryA(link->c_str()))
+        if (!RemoveLinkOnHost(Wide(*link)) && !::RemoveDirectoryA(link->c_str()))
             ADD_FAILURE() << "cannot remove the folder link " << *link;
     for (const std::string& folder : impl_->made) RemoveTree(folder);
 }
@@ -365,7 +367,7 @@ void TestVolume::Remove(const std::string& path) {
     ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ::DeleteFileW(wide.c_str()) != 0
                    : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
-                       ? ::RemoveDirectoryW(wide.c_str()) != 0 || RemoveLinkOnHost(wide)
+                       ? RemoveLinkOnHost(wide) || ::RemoveDirectoryW(wide.c_str()) != 0
                        : RemoveTree(wide);
     if (!removed) ADD_FAILURE() << "cannot remove " << path << ": error " << ::GetLastError();
 }
