@@ -5,6 +5,27 @@
 
 namespace tessaline {
 
+namespace {
+
+// The item's file-system path in the ANSI code page; false for a virtual folder. Read through
+// the wide call: under UTF-8 a path within MAX_PATH characters can take more than MAX_PATH
+// bytes, and the narrow call then fills its buffer without a terminator.
+bool PathOfItem(LPCITEMIDLIST item, std::string& path) {
+    wchar_t wide[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(item, wide)) return false;
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return false;
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, &narrow[0], size, nullptr, nullptr) != size) {
+        return false;
+    }
+    narrow.resize(static_cast<std::size_t>(size) - 1);
+    path.swap(narrow);
+    return true;
+}
+
+}  // namespace
+
 FolderBrowser::FolderBrowser(const char* initialFolder, UINT flags, HWND owner)
     : initialFolder(initialFolder != nullptr ? initialFolder : "") {
     browseInfo.hwndOwner = owner;
@@ -22,10 +43,7 @@ INT_PTR FolderBrowser::Run() {
     LPITEMIDLIST item = SHBrowseForFolderA(&browseInfo);
     INT_PTR result = IDCANCEL;
     if (item != nullptr) {
-        if (SHGetPathFromIDListA(item, pathBuffer)) {
-            selectedFolder = pathBuffer;
-            result = IDOK;
-        }
+        if (PathOfItem(item, selectedFolder)) result = IDOK;
         // Without the shell's allocator the item stays unfreed; that only costs a few bytes.
         IMalloc* allocator = nullptr;
         if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator != nullptr) {
@@ -56,11 +74,8 @@ void FolderBrowser::OnInitialized() {
 }
 
 void FolderBrowser::OnSelectionChanged(LPCITEMIDLIST item) {
-    // A virtual folder has no file-system path; the buffer is not to be trusted after a failure.
-    if (!SHGetPathFromIDListA(item, pathBuffer)) {
-        pathBuffer[0] = '\0';
-    }
-    selectedFolder = pathBuffer;
+    // A virtual folder has no file-system path.
+    if (!PathOfItem(item, selectedFolder)) selectedFolder.clear();
     SetStatusText(StatusTextFor(selectedFolder));
 }
 

@@ -43,7 +43,6 @@ class FolderBrowser {
     std::string initialFolder;
     std::string selectedFolder;
     char displayName[MAX_PATH] = {};
-    char pathBuffer[MAX_PATH] = {};
     HWND browseWindow = nullptr;
 };
 

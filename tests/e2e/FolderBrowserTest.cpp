@@ -30,6 +30,15 @@ const Folders kScripts = {"C:\\e2e-browse\\Ελλάδα 日本 ✓ Ωμέγα �
                           "Ελλάδα 日本 ✓ Ωμέγα 😀 und weiter", "ソ表",
                           "C:\\e2e-browse\\Ελλάδα 日本 ✓ Ωμέγα 😀 u..."};
 
+#define SO10 "ソソソソソソソソソソ"
+#define SO80 SO10 SO10 SO10 SO10 SO10 SO10 SO10 SO10
+// A path of 285 bytes in UTF-8 but 106 characters: more than the narrow calls' MAX_PATH bytes.
+const Folders kLongScripts = {"C:\\e2e-browse\\" SO80 "\\" SO10,
+                              "C:\\e2e-browse\\" SO80 "\\" SO10 "\\end", SO10, "end",
+                              "C:\\e2e-browse\\" SO10 SO10 "ソ..."};
+#undef SO80
+#undef SO10
+
 struct BrowseCase {
     const char* name;
     int button;
@@ -52,6 +61,7 @@ const BrowseCase kCases[] = {
     {"SplitToCancelled", IDC_SPLIT_BROWSE_TO, IDC_SPLIT_TO, false},
     {"ScriptsConfirmed", IDC_COPY_BROWSE_TO, IDC_COPY_TO, true, &kScripts},
     {"ScriptsCancelled", IDC_SPLIT_BROWSE_FROM, IDC_SPLIT_FROM, false, &kScripts},
+    {"LongScriptsConfirmed", IDC_SPLIT_BROWSE_TO, IDC_SPLIT_TO, true, &kLongScripts},
 };
 
 const int kFields[] = {IDC_COPY_FROM, IDC_COPY_TO, IDC_SPLIT_FROM, IDC_SPLIT_TO};
@@ -84,6 +94,8 @@ class FolderBrowserTest : public ProgramTest, public ::testing::WithParamInterfa
         ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the tests do not speak UTF-8";
         const Folders& f = *GetParam().folders;
         CreateDirectoryA("C:\\e2e-browse", nullptr);
+        const std::string parent = f.parent;
+        CreateDirectoryA(parent.substr(0, parent.rfind('\\')).c_str(), nullptr);
         CreateDirectoryA(f.parent, nullptr);
         CreateDirectoryA(f.folder, nullptr);
         ASSERT_NE(GetFileAttributesA(f.folder), INVALID_FILE_ATTRIBUTES);
