@@ -215,5 +215,69 @@ TEST_P(SplitSizeRefusalTest, TypedSizeIsStoredThenRefusedWithoutALogLine) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SplitSizeRefusalTest, ::testing::ValuesIn(kSizeRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Files of 60 MB on disks of 80 MB: each file opens a disk of its own, so the disks show the
+// order in which the files were placed. Under UTF-8 that is the order of the code points:
+// ASCII capitals, small letters, é, Ω, ソ, the half-width ｱ (U+FF71) and last the emoji
+// (U+1F600), which an order by UTF-16 units would put before ｱ. The subfolders Ωμέγα 2 and
+// Ωμέγα 10 keep their numeric order.
+const char* const kOrderedFiles[] = {"Zeta.bin", "alpha.bin", "é.bin", "Ω.bin",
+                                     "ソ.bin",   "ｱ.bin",     "😀.bin"};
+const char* const kOrderedFolders[] = {"Ωμέγα 2", "Ωμέγα 10", "日本"};
+
+TEST_F(SplitTest, NamesOfEveryScriptAreSplitInCodePointOrderAndCleaned) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the tests do not speak UTF-8";
+    const std::string scripts = Join(root, "Quelle Ελλάδα 日本 😀");
+    const std::string disks = Join(root, "Ziel ß Ω ソ表 🎉");
+    ASSERT_TRUE(MakeTree(root, {"Quelle Ελλάδα 日本 😀\\", "Ziel ß Ω ソ表 🎉\\"}));
+    // Made in another order than the one they are placed in.
+    std::vector<std::string> placed;
+    for (const char* name : kOrderedFiles) placed.push_back(name);
+    for (const char* folder : kOrderedFolders) {
+        ASSERT_TRUE(MakeTree(scripts, {std::string(folder) + "\\"}));
+        placed.push_back(std::string(folder) + "\\ファイル.bin");
+    }
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        ASSERT_TRUE(MakeLargeFile(Join(scripts, *it), 60 * kMB));
+    }
+    std::vector<std::string> expected;
+    std::string log = "\r\n\r\nScanning source folder " + scripts +
+                      " ...\r\n"
+                      "Estimated approximate number of disks required is 8\r\n"
+                      "Splitting folder " +
+                      scripts + " to " + disks + " ...";
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const std::string disk = "disk" + std::to_string(i + 1) + "\\";
+        expected.push_back(disk);
+        const std::size_t slash = placed[i].find('\\');
+        if (slash != std::string::npos) expected.push_back(disk + placed[i].substr(0, slash + 1));
+        expected.push_back(disk + placed[i]);
+        log += "\r\nCreating disk " + std::to_string(i + 1) + " ...";
+    }
+    log += "\r\nCompleted splitting into 10 disks, last disk is 75% full.";
+
+    ASSERT_TRUE(program.SetText(IDC_SPLIT_FROM, scripts));
+    ASSERT_TRUE(program.SetText(IDC_SPLIT_TO, disks));
+    ASSERT_TRUE(e2e::SetTextOf(SizeField(), "80"));
+    program.Click(IDC_SPLIT);
+    EXPECT_TRUE(LogReads(log));
+    EXPECT_TRUE(program.OtherDialogs().empty()) << "a box opened during the split";
+    EXPECT_TRUE(IsSplitOf(scripts, disks, Sorted(expected)));
+
+    program.Click(IDC_SPLIT_CLEAN);
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no question before cleaning";
+    const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
+    EXPECT_EQ(view.text, "Do you want to delete contents of folder " + disks + " ?");
+    e2e::PostClick(e2e::ChildWithId(box, IDOK));
+    EXPECT_TRUE(LogReads(log + "\r\n\r\nCleaning data from folder " + disks +
+                         " ...\r\nCleaned data from folder " + disks + "."));
+    EXPECT_EQ(TreeOf(disks), std::vector<std::string>{});
+    for (const std::string& file : placed) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        ASSERT_TRUE(ReadIdentity(Join(scripts, file), &info)) << LastErrorText(file);
+        EXPECT_EQ(info.nNumberOfLinks, 1u) << file;
+    }
+}
+
 }  // namespace
 }  // namespace tessaline::testing
