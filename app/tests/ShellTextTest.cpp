@@ -125,6 +125,27 @@ TEST(ApplicationTitleTest, DoubleByteNamesAreCutByWholeCharacters) {
     for (const Case& c : cases) EXPECT_EQ(ApplicationTitle(c.modulePath), c.expected);
 }
 
+// Under the program's UTF-8 no byte of a multibyte character is a separator or a dot, and the
+// name keeps every one of its characters.
+TEST(ApplicationTitleTest, Utf8NamesKeepTheirCharacters) {
+    if (std::getenv("TESSALINE_EXPECT_CODE_PAGE") != nullptr) {
+        GTEST_SKIP() << "this run is for a legacy code page";
+    }
+    ASSERT_EQ(CharacterLength("\xC3\xA9", 0), 2u)
+        << "the program's code page, UTF-8, is not in effect";
+    struct Case {
+        std::string modulePath;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"C:\\Ελλάδα.d\\ソ表 😀.exe", "ソ表 😀"},
+        {"Z:\\home\\op\\café.v2.exe", "café.v2"},
+        {"C:\\日本\\Tessaline.exe", "Tessaline"},
+        {"D:\\📁\\Ωμέγα", "Ωμέγα"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ApplicationTitle(c.modulePath), c.expected);
+}
+
 TEST(CentredIconOriginTest, CentresAndTruncatesTowardZero) {
     struct Case {
         int clientWidth, clientHeight, iconWidth, iconHeight;

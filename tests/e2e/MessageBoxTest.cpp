@@ -89,5 +89,23 @@ TEST_P(MessageBoxTest, CarriesTheProgramsTitleAndEndsTheCommandWhenAnswered) {
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The title is the program's file name without its extension, whatever the script it is in.
+TEST(ProgramTitleTest, AUtf8FileNameIsTheCaptionWhole) {
+    ASSERT_FALSE(TessalineExe().empty()) << "TESSALINE_EXE names no program; run through CTest";
+    const std::string folder = "C:\\e2e-title ü";
+    const std::string copy = folder + "\\Tessaline ソ表 😀.exe";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(TessalineExe().c_str(), copy.c_str(), FALSE))
+        << "copying the program failed, error " << GetLastError();
+    e2e::Program program;
+    ASSERT_TRUE(program.Start(copy)) << program.error();
+    program.Click(IDC_COPY);
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the empty fields";
+    EXPECT_EQ(e2e::ReadMessageBox(box).caption, "Tessaline ソ表 😀");
+    e2e::PostClick(e2e::ChildWithId(box, IDOK));
+    EXPECT_TRUE(program.WaitForNoBox());
+}
+
 }  // namespace
 }  // namespace tessaline::testing
