@@ -41,9 +41,9 @@ void FaultFileSystem::FailNth(FsCall call, std::size_t n, std::uint32_t code) {
 
 void FaultFileSystem::FailEvery(FsCall call, std::uint32_t code) { failEvery_[call] = code; }
 
-void FaultFileSystem::BeforeCall(FsCall call, const std::string& path,
-                                 std::function<void()> action) {
-    before_[{call, path}] = std::move(action);
+void FaultFileSystem::BeforeCall(FsCall call, const std::string& path, std::function<void()> action,
+                                 std::size_t n) {
+    before_[{call, path}] = {n, std::move(action)};
 }
 
 std::vector<CallRecord> FaultFileSystem::CallsOf(FsCall call) const {
@@ -55,8 +55,8 @@ std::vector<CallRecord> FaultFileSystem::CallsOf(FsCall call) const {
 
 bool FaultFileSystem::Enter(FsCall call, const std::string& path, const std::string& other) {
     calls_.push_back({call, path, other});
-    if (auto it = before_.find({call, path}); it != before_.end()) {
-        std::function<void()> action = std::move(it->second);
+    if (auto it = before_.find({call, path}); it != before_.end() && --it->second.callsToGo == 0) {
+        std::function<void()> action = std::move(it->second.action);
         before_.erase(it);
         action();
     }

@@ -53,10 +53,11 @@ class FaultFileSystem : public FileSystem {
     // As on a system without a hard-link call: FindCreateHardLinkA answers false, the last error
     // ERROR_PROC_NOT_FOUND.
     void MakeHardLinksMissing() { hardLinksMissing_ = true; }
-    // Runs the action once, just before the first call of that kind on that path (the pattern of
+    // Runs the action once, just before the n-th call of that kind on that path (the pattern of
     // an enumeration, the new link of CreateHardLinkA) reaches the real file system: the tree
     // changes under the job at a chosen moment.
-    void BeforeCall(FsCall call, const std::string& path, std::function<void()> action);
+    void BeforeCall(FsCall call, const std::string& path, std::function<void()> action,
+                    std::size_t n = 1);
 
     const std::vector<CallRecord>& Calls() const { return calls_; }
     std::vector<CallRecord> CallsOf(FsCall call) const;
@@ -92,7 +93,11 @@ class FaultFileSystem : public FileSystem {
     std::map<FsCall, std::map<std::size_t, std::uint32_t>> failNth_;
     std::map<FsCall, std::size_t> countOf_;
     std::map<FsCall, std::uint32_t> failEvery_;
-    std::map<std::pair<FsCall, std::string>, std::function<void()>> before_;
+    struct PendingAction {
+        std::size_t callsToGo;
+        std::function<void()> action;
+    };
+    std::map<std::pair<FsCall, std::string>, PendingAction> before_;
     bool hardLinksMissing_ = false;
     bool faked_ = false;
     std::uint32_t fakedError_ = 0;

@@ -1,0 +1,300 @@
+// Split on trees made to break it: paths at and past the platform's limit, a source deeper than
+// the limit, names the code page may not spell, a source that changes between the scan and the
+// placement, files that are symbolic links. Each run ends with its specified last line and one
+// alert at most, no enumeration open and nothing changed outside the target.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/SystemError.h"
+#include "split/SplitTree.h"
+#include "split/tests/SplitTestSupport.h"
+#include "tests/support/HostileTree.h"
+
+namespace tessaline::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr std::uint32_t kErrorInvalidName = 123;
+constexpr std::uint32_t kErrorFilenameExcedRange = 206;
+
+class SplitHostileTreeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vol.MakeFolder(outside);
+        vol.WriteFile(outside + "\\keep", "keep");
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(fs.OpenEnumerations(), 0);
+        EXPECT_EQ(fs.BadCloses(), 0);
+        EXPECT_LE(fs.MostOpenEnumerations(), 1);
+        EXPECT_EQ(vol.ReadFile(outside + "\\keep"), "keep");
+        EXPECT_EQ(vol.LinkCount(outside + "\\keep"), 1u);
+    }
+
+    // Runs the command at 80 MB between two folders that exist, so that no question comes.
+    void Split(ScriptedOperator& runOp, const std::string& from, const std::string& to) {
+        vol.MakeFolder(from);
+        vol.MakeFolder(to);
+        SplitState state;
+        RunSplitCommand(fs, runOp, from, to, "80", state);
+    }
+
+    // The lines of a run of one disk up to its placement, then the given ones.
+    static std::vector<OperatorEvent> Placing(const std::string& from, const std::string& to,
+                                              std::vector<OperatorEvent> more) {
+        std::vector<OperatorEvent> events = {
+            Log(""), Log("Scanning source folder " + from + " ..."),
+            Log("Estimated approximate number of disks required is 1"),
+            Log("Splitting folder " + from + " to " + to + " ..."), Log("Creating disk 1 ...")};
+        events.insert(events.end(), more.begin(), more.end());
+        return events;
+    }
+    static OperatorEvent Completed(int percent = 1) {
+        return Log("Completed splitting into 1 disks, last disk is " + std::to_string(percent) +
+                   "% full.");
+    }
+    std::string Words(std::uint32_t code) { return "\r\n\r\n" + SystemErrorText(vol.fs(), code); }
+    static std::string LinkAlert(const std::string& link, const std::string& source) {
+        return "Unable to create hard link " + link + " for source file " + source;
+    }
+
+    TestVolume vol;
+    ProbeFileSystem fs{vol.fs()};
+    ScriptedOperator op;
+    std::string src = vol.Path("src");
+    std::string dst = vol.Path("dst");
+    std::string outside = vol.Path("outside");
+};
+
+// A file whose path, or whose link's path on its disk, is as long as the platform's folder calls
+// take is placed; past that the platform decides (Wine's link call takes longer paths, the
+// host's does not) and the report says what happened on the volume.
+TEST_F(SplitHostileTreeTest, PathsAtTheLimitArePlacedAndPastItTheReportTellsTheTruth) {
+    const std::size_t limit = vol.LongestPath();
+    struct Row {
+        const char* label;
+        bool longSource;  // else the long folder is the target, whose disk1 reaches the limit
+        const char* name;
+    };
+    const Row rows[] = {
+        {"target-at-limit", false, "abc"},
+        {"source-at-limit", true, "abc"},
+        {"target-past-limit", false, "abcde"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ScriptedOperator rowOp;
+        const std::size_t folderLength = limit - 4 - (row.longSource ? 0 : 6);
+        const std::string folder = PathOfLength(vol.Path(row.label), folderLength);
+        const std::string from = row.longSource ? folder : vol.Path(row.label + std::string("-s"));
+        const std::string to = row.longSource ? vol.Path(row.label + std::string("-t")) : folder;
+        vol.MakeFolder(from);
+        vol.WriteFile(from + "\\" + row.name, "x");
+        Split(rowOp, from, to);
+        const std::string source = from + "\\" + row.name;
+        const std::string link = to + "\\disk1\\" + row.name;
+        if (link.size() <= limit || vol.Exists(link)) {
+            EXPECT_THAT(rowOp.Events(), ElementsAreArray(Placing(from, to, {Completed()})));
+            EXPECT_TRUE(vol.SameFile(link, source));
+        } else {
+            EXPECT_THAT(rowOp.Events(),
+                        ElementsAreArray(Placing(
+                            from, to,
+                            {Alert(LinkAlert(link, source) + Words(kErrorFilenameExcedRange)),
+                             Log("FAILED TO SPLIT.")})));
+        }
+    }
+}
+
+// A source deeper than the platform's path limit: the scan, which walks the whole tree first,
+// meets the limit and ends the run before anything is placed.
+TEST_F(SplitHostileTreeTest, SourceDeeperThanTheLimitEndsInTheScan) {
+    vol.MakeFolder(src);
+    vol.WriteFile(src + "\\top", "top");
+    const std::string name(50, 'n');
+    const int depth = static_cast<int>(vol.LongestPath() / (name.size() + 1)) + 3;
+    vol.MakeFolderChain(src, name, depth);
+    const auto levels = ChainLevels(src, name, depth);
+    Split(op, src, dst);
+    ASSERT_THAT(op.Alerts(), SizeIs(1));
+    const std::string alert = op.Alerts()[0];
+    // The first level past the limit as the platform counts it: the host the folder, Windows
+    // and Wine the listing pattern as well, Wine one character more.
+    std::string refused;
+    for (std::size_t limit = vol.LongestPath() - 4; limit <= vol.LongestPath() + 1; ++limit) {
+        const std::string level = FirstLongerThan(levels, limit);
+        if (alert == "Unable to enumerate folder " + level + Words(kErrorFilenameExcedRange))
+            refused = level;
+    }
+    ASSERT_FALSE(refused.empty()) << alert;
+    EXPECT_THAT(
+        op.Events(),
+        ElementsAreArray({Log(""), Log("Scanning source folder " + src + " ..."), Alert(alert)}));
+    EXPECT_FALSE(vol.Exists(dst + "\\disk1"));
+}
+
+// Names beyond ASCII: those the code page spells are placed; a name it cannot spell is listed
+// with question marks and refused at its link.
+TEST_F(SplitHostileTreeTest, NamesBeyondAsciiArePlacedWhereTheCodePageSpellsThem) {
+    for (const ForeignName& name : kForeignNames) {
+        SCOPED_TRACE(name.label);
+        ScriptedOperator rowOp;
+        const std::string from = vol.Path(std::string("from-") + name.label);
+        const std::string to = vol.Path(std::string("to-") + name.label);
+        vol.MakeFolder(from);
+        vol.WriteFileNamedInUtf8(from, name.utf8, "x");
+        FolderListing listing;
+        ScriptedOperator quiet;
+        ASSERT_TRUE(ListFolder(vol.fs(), quiet, from, listing));
+        ASSERT_THAT(listing.files, SizeIs(1));
+        const std::string listed = listing.files[0].cFileName;
+        Split(rowOp, from, to);
+        std::string narrow;
+        if (vol.NarrowName(name.utf8, narrow)) {
+            EXPECT_THAT(rowOp.Events(), ElementsAreArray(Placing(from, to, {Completed()})));
+            EXPECT_TRUE(vol.SameFile(to + "\\disk1\\" + narrow, from + "\\" + narrow));
+        } else {
+            EXPECT_THAT(rowOp.Events(),
+                        ElementsAreArray(Placing(
+                            from, to,
+                            {Alert(LinkAlert(to + "\\disk1\\" + listed, from + "\\" + listed) +
+                                   Words(kErrorInvalidName)),
+                             Log("FAILED TO SPLIT.")})));
+        }
+    }
+}
+
+struct ChangeCase {
+    const char* label;
+    FsCall call;  // the change comes just before the n-th such call on this path
+    std::size_t n;
+    std::function<std::string(const std::string& src, const std::string& dst)> path;
+    std::function<void(TestVolume& vol, const std::string& src)> change;
+    std::function<std::string(const std::string& src, const std::string& dst)> alert;
+    std::uint32_t code;
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class SplitSourceChangesTest : public SplitHostileTreeTest,
+                               public ::testing::WithParamInterface<ChangeCase> {};
+
+// The source changes between the scan and the placement, or between a level's listing and its
+// links: the placement stops with one alert and the failure line.
+TEST_P(SplitSourceChangesTest, EndsWithOneAlertAndTheFailureLine) {
+    const ChangeCase& c = GetParam();
+    vol.MakeFolder(src + "\\s");
+    vol.WriteFile(src + "\\a", "a");
+    vol.WriteFile(src + "\\s\\c", "c");
+    std::map<std::string, std::string> sourceAfterChange;
+    bool changed = false;
+    fs.BeforeCall(
+        c.call, c.path(src, dst),
+        [&] {
+            c.change(vol, src);
+            sourceAfterChange = TreePicture(vol, src);
+            changed = true;
+        },
+        c.n);
+    Split(op, src, dst);
+    ASSERT_TRUE(changed);
+    EXPECT_THAT(
+        op.Events(),
+        ElementsAreArray(Placing(
+            src, dst, {Alert(c.alert(src, dst) + Words(c.code)), Log("FAILED TO SPLIT.")})));
+    EXPECT_EQ(TreePicture(vol, src), sourceAfterChange);
+}
+
+std::string Pattern(const std::string& folder) { return folder + "\\*.*"; }
+
+std::string LinkAlertText(const std::string& link, const std::string& source) {
+    return "Unable to create hard link " + link + " for source file " + source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SplitSourceChangesTest,
+    ::testing::Values(
+        // The scan lists s first; the placement lists it again.
+        ChangeCase{"FolderReplacedByAFileAfterTheScan", FsCall::FindFirstFileA, 2,
+                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
+                   [](TestVolume& vol, const std::string& s) {
+                       vol.Remove(s + "\\s");
+                       vol.WriteFile(s + "\\s", "s");
+                   },
+                   [](const std::string& s, const std::string&) {
+                       return "Unable to enumerate folder " + s + "\\s\\";
+                   },
+                   kErrorInvalidName},
+        ChangeCase{"FolderDeletedAfterTheScan", FsCall::FindFirstFileA, 2,
+                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
+                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
+                   [](const std::string& s, const std::string&) {
+                       return "Unable to enumerate folder " + s + "\\s\\";
+                   },
+                   kErrorPathNotFound},
+        ChangeCase{"FolderDeletedAfterItsListing", FsCall::CreateHardLinkA, 1,
+                   [](const std::string&, const std::string& d) { return d + "\\disk1\\s\\c"; },
+                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
+                   [](const std::string& s, const std::string& d) {
+                       return LinkAlertText(d + "\\disk1\\s\\c", s + "\\s\\c");
+                   },
+                   kErrorPathNotFound},
+        ChangeCase{"FileReplacedByAFolderBeforeItsLink", FsCall::CreateHardLinkA, 1,
+                   [](const std::string&, const std::string& d) { return d + "\\disk1\\a"; },
+                   [](TestVolume& vol, const std::string& s) {
+                       vol.Remove(s + "\\a");
+                       vol.MakeFolder(s + "\\a");
+                   },
+                   [](const std::string& s, const std::string& d) {
+                       return LinkAlertText(d + "\\disk1\\a", s + "\\a");
+                   },
+                   kErrorAccessDenied}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A file that is a symbolic link is placed as the platform shows it: as a name for the link
+// itself where it is listed as a link (the host), as a name for the file it leads to where the
+// platform shows that file in its place (Wine, which hides a dangling link). The files the links
+// lead to, inside the source or outside it, are left as they were.
+TEST_F(SplitHostileTreeTest, FileLinksArePlacedAsThePlatformShowsThem) {
+    const std::string elsewhere = vol.Path("elsewhere");
+    vol.MakeFolder(elsewhere);
+    vol.WriteFile(elsewhere + "\\far", "far");
+    vol.MakeFolder(src);
+    vol.WriteFile(src + "\\real", "real");
+    ASSERT_TRUE(vol.MakeFileLink(src + "\\inside", src + "\\real"));
+    ASSERT_TRUE(vol.MakeFileLink(src + "\\outside", elsewhere + "\\far"));
+    ASSERT_TRUE(vol.MakeFileLink(src + "\\dangling", src + "\\gone"));
+    const bool listedAsLinks = vol.IsSymbolicLink(src + "\\inside");
+
+    Split(op, src, dst);
+    EXPECT_THAT(op.Events(), ElementsAreArray(Placing(src, dst, {Completed()})));
+    const std::string disk = dst + "\\disk1";
+    EXPECT_EQ(vol.ReadFile(disk + "\\inside"), "real");
+    EXPECT_EQ(vol.ReadFile(disk + "\\outside"), "far");
+    EXPECT_EQ(vol.ReadFile(src + "\\real"), "real");
+    EXPECT_EQ(vol.ReadFile(elsewhere + "\\far"), "far");
+    if (listedAsLinks) {
+        for (const char* name : {"inside", "outside", "dangling"})
+            EXPECT_TRUE(vol.IsSymbolicLink(disk + "\\" + name)) << name;
+        EXPECT_EQ(vol.LinkCount(elsewhere + "\\far"), 1u);
+    } else {
+        EXPECT_TRUE(vol.SameFile(disk + "\\inside", src + "\\real"));
+        EXPECT_TRUE(vol.SameFile(disk + "\\outside", elsewhere + "\\far"));
+        EXPECT_FALSE(vol.Exists(disk + "\\dangling"));
+    }
+    // Wine would remove what the links lead to, and cannot see the dangling one.
+    for (const char* name : {"inside", "outside", "dangling"})
+        vol.RemoveFileLink(src + "\\" + name);
+}
+
+}  // namespace
+}  // namespace tessaline::testing
