@@ -310,6 +310,15 @@ bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
         }
         const char* name = found->d_name;
         if (std::strchr(name, '\\') != nullptr) return Fail(kErrorInvalidName);
+        // A folder's entry says all there is to say of it (no size, no read-only flag): the
+        // listing's type spares it a status call.
+        if (found->d_type == DT_DIR) {
+            entry.dwFileAttributes = kFileAttributeDirectory;
+            entry.nFileSizeHigh = 0;
+            entry.nFileSizeLow = 0;
+            entry.cFileName.assign(name);
+            return true;
+        }
         const int folder = ::dirfd(enumeration.dir);
         struct stat st;
         if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
