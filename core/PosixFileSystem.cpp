@@ -243,11 +243,24 @@ bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
     auto drive = drives_.find(DriveKey(path[0]));
     if (drive == drives_.end()) return Fail(kErrorPathNotFound);
 
-    // "." and ".." are resolved on the text, as the platform does, and never climb above the
-    // drive's root. One pass, straight into the result: every call of the jobs comes here.
     host = drive->second;
     const std::size_t rootLength = host.size();
     host.reserve(rootLength + path.size());
+    // Every call of the jobs comes here, nearly always with a plain path: one separator before
+    // each component, none at the end, no component that starts with a dot. That maps byte for
+    // byte.
+    bool plain = path.size() > 3 && IsSeparator(path[2]) && !IsSeparator(path.back());
+    for (std::size_t i = 2; plain && i + 1 < path.size(); ++i)
+        if (IsSeparator(path[i]) && (path[i + 1] == '.' || IsSeparator(path[i + 1]))) plain = false;
+    if (plain) {
+        const std::size_t from = host.empty() || host.back() != '/' ? 2 : 3;
+        host.append(path, from, std::string::npos);
+        for (std::size_t i = rootLength; i < host.size(); ++i)
+            if (host[i] == '\\') host[i] = '/';
+        return true;
+    }
+    // "." and ".." are resolved on the text, as the platform does, and never climb above the
+    // drive's root.
     std::size_t start = 2;
     while (start <= path.size()) {
         std::size_t end = start;
