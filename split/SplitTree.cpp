@@ -41,9 +41,9 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
         const std::uint64_t size = RoundedSize(file, unit);
         total = size > kMost - total ? kMost : total + size;
     }
+    const FolderPrefix prefix(folder);
     for (const FileEntry& subfolder : TakeFolders(listing))
-        if (!ScanSourceSize(fs, op, JoinPath(folder, subfolder.cFileName), total, unit))
-            return false;
+        if (!ScanSourceSize(fs, op, prefix.Join(subfolder.cFileName), total, unit)) return false;
     return true;
 }
 
@@ -59,6 +59,8 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
 
     // This level's folder on the open disk; made sure of before the first link there.
     std::string diskPath = JoinPath(JoinPath(state.targetFolder, state.diskFolder), relativePath);
+    FolderPrefix diskFolder(diskPath);
+    const FolderPrefix sourceFolder(folderPath);
     bool folderEnsured = false;
     for (const FileEntry& file : listing.files) {
         if (announceFirstDisk) {
@@ -66,7 +68,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
             announceFirstDisk = false;
         }
         const std::uint64_t size = RoundedSize(file, SplitBlockSize);
-        const std::string sourcePath = JoinPath(folderPath, file.cFileName);
+        const std::string sourcePath = sourceFolder.Join(file.cFileName);
         switch (DecideDiskFit(state.diskBytesUsed, size, state.diskCapacity)) {
             case DiskFit::TooLarge:
                 op.ShowAlert("File " + sourcePath +
@@ -78,6 +80,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
                 state.diskBytesUsed = 0;
                 AnnounceDisk(op, state.diskNumber);
                 diskPath = JoinPath(JoinPath(state.targetFolder, state.diskFolder), relativePath);
+                diskFolder = FolderPrefix(diskPath);
                 folderEnsured = false;
                 break;
             case DiskFit::FitsOpenDisk:
@@ -89,7 +92,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
             PrepareTargetFolder(fs, op, diskPath, true);
             folderEnsured = true;
         }
-        const std::string linkPath = JoinPath(diskPath, file.cFileName);
+        const std::string linkPath = diskFolder.Join(file.cFileName);
         if (!LinkFile(fs, op, linkPath, sourcePath)) {
             const std::uint32_t code = fs.GetLastError();
             ReportSystemError(
