@@ -1,6 +1,7 @@
 // Runs one job through its portable command flow on the platform's real file system, with an
 // operator that answers every question the same way, or one of the floor loops beside it.
 //   copy SOURCE TARGET          the Copy command
+//   split SOURCE TARGET SIZE    the Split command, SIZE the disk size as typed (megabytes)
 //   clean TARGET                the Clean Target command, with no source in its group
 //   floor-link SOURCE TARGET    the least-work loop that only enumerates and links
 //   floor-delete FOLDER         the least-work loop that only enumerates and deletes
@@ -18,6 +19,7 @@
 #include "clean/CleanTarget.h"
 #include "copy/CopyTree.h"
 #include "core/Operator.h"
+#include "split/SplitTree.h"
 
 namespace {
 
@@ -41,11 +43,12 @@ class ConsoleOperator : public tessaline::Operator {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s copy SOURCE TARGET\n"
+                 "       %s split SOURCE TARGET SIZE\n"
                  "       %s clean TARGET\n"
                  "       %s floor-link SOURCE TARGET\n"
                  "       %s floor-delete FOLDER\n"
                  "(drive paths)\n",
-                 program, program, program, program);
+                 program, program, program, program, program);
     return 2;
 }
 
@@ -64,7 +67,7 @@ bool Timed(const std::function<bool()>& work) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "commands") {
         // The jobs this build can run, for the script.
-        std::printf("copy\nclean\n");
+        std::printf("copy\nsplit\nclean\n");
         return 0;
     }
     if (argc < 3) return Usage(argv[0]);
@@ -76,6 +79,14 @@ int main(int argc, char** argv) {
         ConsoleOperator op;
         Timed([&] {
             tessaline::RunCopyCommand(*fs, op, argv[2], argv[3]);
+            return true;
+        });
+        ok = op.alerts == 0;
+    } else if (command == "split" && argc == 5) {
+        ConsoleOperator op;
+        tessaline::SplitState state;
+        Timed([&] {
+            tessaline::RunSplitCommand(*fs, op, argv[2], argv[3], argv[4], state);
             return true;
         });
         ok = op.alerts == 0;
