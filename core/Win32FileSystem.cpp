@@ -141,6 +141,28 @@ bool SystemName(const std::string& path, std::string& name) {
         name);
 }
 
+bool IdentityOf(const std::string& path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    return ok;
+}
+
+// True unless the folder link and the folder it leads to open as one and the same: Windows
+// opens a junction or folder symbolic link itself when asked to, Wine a host link never.
+bool OpensApartFromItsFolder(const std::string& link) {
+    BY_HANDLE_FILE_INFORMATION itself;
+    BY_HANDLE_FILE_INFORMATION behind;
+    if (!IdentityOf(link, FILE_FLAG_OPEN_REPARSE_POINT, itself) || !IdentityOf(link, 0, behind))
+        return true;
+    return itself.dwVolumeSerialNumber != behind.dwVolumeSerialNumber ||
+           itself.nFileIndexHigh != behind.nFileIndexHigh ||
+           itself.nFileIndexLow != behind.nFileIndexLow;
+}
+
 // What _mkdir makes of a name: its trailing dots and blanks go.
 std::string WithoutTrailingDotsAndBlanks(std::string name) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
@@ -184,6 +206,14 @@ bool Win32FileSystem::DeleteFileA(const std::string& path) {
 }
 
 bool Win32FileSystem::RemoveDirectoryA(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        !OpensApartFromItsFolder(path)) {
+        // Wine cannot reach a host link apart from its folder: its RemoveDirectoryA removes that
+        // folder, when empty, and keeps the link. It is refused as Wine refuses a full one.
+        ::SetLastError(ERROR_DIR_NOT_EMPTY);
+        return false;
+    }
     return ::RemoveDirectoryA(path.c_str()) != 0;
 }
 

@@ -140,31 +140,45 @@ TEST_F(FolderPurgeTest, ReadOnlyFileStopsThePurgeAtThatFile) {
 }
 
 // A folder link in the tree leads outside it. Emptying it would delete what it leads to; it is
-// removed as a link where the platform can, and the purge stops where it cannot (Wine).
+// removed as a link where the platform can, and the purge stops where it cannot (Wine, whose
+// RemoveDirectoryA would remove the folder behind the link when that is empty).
 TEST_F(FolderPurgeTest, FolderLinkIsRemovedAsALinkAndNeverEntered) {
-    const std::string outside = vol.Path("outside");
-    MakeEntries(vol, outside, {"keep.txt", "sub\\", "sub\\keep2.txt"});
-    MakeEntries(vol, folder, {"f1", "A\\", "A\\f2"});
-    vol.MakeFolderLink(folder + "\\A\\link", outside);
-    ASSERT_EQ(fs.GetFileAttributesA(folder + "\\A\\link"),
-              kFileAttributeDirectory | kFileAttributeReparsePoint);
-    const std::vector<std::string> outsideBefore = Remaining(vol, outside);
-    ASSERT_THAT(outsideBefore, ElementsAre("keep.txt", "sub\\", "sub\\keep2.txt"));
+    const std::vector<std::vector<std::string>> behindTheLink = {
+        {"keep.txt", "sub\\", "sub\\keep2.txt"},
+        {},
+    };
+    int row = 0;
+    for (const std::vector<std::string>& holding : behindTheLink) {
+        SCOPED_TRACE(holding.empty() ? "an empty folder" : "a full folder");
+        const std::string outside = vol.Path("outside" + std::to_string(++row));
+        const std::string purged = vol.Path("F" + std::to_string(row));
+        vol.MakeFolder(outside);
+        MakeEntries(vol, outside, holding);
+        MakeEntries(vol, purged, {"f1", "A\\", "A\\f2"});
+        vol.MakeFolderLink(purged + "\\A\\link", outside);
+        ASSERT_EQ(fs.GetFileAttributesA(purged + "\\A\\link"),
+                  kFileAttributeDirectory | kFileAttributeReparsePoint);
+        const std::vector<std::string> outsideBefore = Remaining(vol, outside);
+        ASSERT_EQ(outsideBefore.size(), holding.size());
 
-    const bool purged = PurgeFolderContents(fs, op, folder);
+        ScriptedOperator alerts;
+        const bool done = PurgeFolderContents(fs, alerts, purged);
 
-    EXPECT_EQ(Remaining(vol, outside), outsideBefore);
-    for (const CallRecord& record : fs.Calls())
-        EXPECT_THAT(record.path, ::testing::Not(StartsWith(folder + "\\A\\link\\")));
-    if (vol.RemovesFolderLinks()) {
-        EXPECT_TRUE(purged);
-        EXPECT_THAT(op.Events(), IsEmpty());
-        EXPECT_THAT(Remaining(vol, folder), IsEmpty());
-    } else {
-        EXPECT_FALSE(purged);
-        EXPECT_THAT(op.Events(), ElementsAre(Alert("Unable to remove folder " + folder +
-                                                   "\\A\\link\r\n\r\n" + Text(kErrorDirNotEmpty))));
-        EXPECT_THAT(Remaining(vol, folder), ElementsAre("A\\", "A\\link->"));
+        EXPECT_TRUE(vol.IsFolder(outside));
+        EXPECT_EQ(Remaining(vol, outside), outsideBefore);
+        for (const CallRecord& record : fs.Calls())
+            EXPECT_THAT(record.path, ::testing::Not(StartsWith(purged + "\\A\\link\\")));
+        if (vol.RemovesFolderLinks()) {
+            EXPECT_TRUE(done);
+            EXPECT_THAT(alerts.Events(), IsEmpty());
+            EXPECT_THAT(Remaining(vol, purged), IsEmpty());
+        } else {
+            EXPECT_FALSE(done);
+            EXPECT_THAT(alerts.Events(),
+                        ElementsAre(Alert("Unable to remove folder " + purged +
+                                          "\\A\\link\r\n\r\n" + Text(kErrorDirNotEmpty))));
+            EXPECT_THAT(Remaining(vol, purged), ElementsAre("A\\", "A\\link->"));
+        }
     }
 }
 
