@@ -11,17 +11,10 @@ namespace tessaline {
 bool CheckCleanAgainstSource(FileSystem& fs, Operator& op, const std::string& source,
                              const std::string& target) {
     if (!BeginsWithDriveRoot(source) || !FolderExists(fs, source)) return true;
-    // The same nesting rule as the jobs' pair check, so that a clean never deletes the files a
-    // Copy or Split links from.
-    if (IsFolderWithin(source, target)) {
-        op.ShowAlert("Target folder cannot reside under source.");
-        return false;
-    }
-    if (IsFolderWithin(target, source)) {
-        op.ShowAlert("Source folder cannot reside under target.");
-        return false;
-    }
-    return true;
+    // The same nesting rule as the jobs' pair check, on the folders as the system resolves them,
+    // so that a clean never deletes the files a Copy or Split links from, however they are
+    // spelt.
+    return CheckFoldersApart(fs, op, source, target);
 }
 
 void RunCleanCommand(FileSystem& fs, Operator& op, const std::string& targetText,

@@ -36,13 +36,8 @@ bool IsFolderWithin(const std::string& outer, const std::string& inner) {
     return StartsWithIgnoringCase(b, a);
 }
 
-bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
-                     const std::string& target) {
-    if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
-    if (!FolderExists(fs, source)) {
-        op.ShowAlert("Source folder does not exist.");
-        return false;
-    }
+bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
+                       const std::string& target) {
     // Decided on the folders themselves: "..", trailing dots, short names, letter case and
     // folder links can make two different texts name one folder, or one inside the other.
     std::string resolvedSource;
@@ -57,6 +52,17 @@ bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
         op.ShowAlert("Source folder cannot reside under target.");
         return false;
     }
+    return true;
+}
+
+bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
+                     const std::string& target) {
+    if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
+    if (!FolderExists(fs, source)) {
+        op.ShowAlert("Source folder does not exist.");
+        return false;
+    }
+    if (!CheckFoldersApart(fs, op, source, target)) return false;
     if (!PrepareTargetFolder(fs, op, target, false)) return false;
     if (!IsSameDrive(source, target)) {
         op.ShowAlert("Source and target folders should be on the same volume.");

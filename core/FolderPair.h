@@ -11,6 +11,13 @@ namespace tessaline {
 // True when inner lies in outer or is outer itself (whole components, ignoring case).
 bool IsFolderWithin(const std::string& outer, const std::string& inner);
 
+// True when neither folder lies in the other or is the other, decided on the folders as the
+// system resolves them (FileSystem::ResolvePath); nothing is made. Otherwise one alert,
+// "Target folder cannot reside under source." or "Source folder cannot reside under target."
+// (or "Unable to resolve folder <folder>" with the system's words), and false.
+bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
+                       const std::string& target);
+
 // Both texts in normal form. True when the pair is accepted; the target is made on the way if
 // the operator agrees. Whether one folder lies in the other is decided on the folders as the
 // system resolves them (FileSystem::ResolvePath), so a pair refused for that makes nothing.

@@ -140,6 +140,8 @@ struct SourceCase {
 TEST_F(CleanCommandTest, TargetNestedWithTheGroupsSourceIsRefused) {
     vol.MakeFolder(source + "\\inner");
     vol.MakeFolder(target + "2");
+    const std::string link = vol.Path("link to from");
+    vol.MakeFolderLink(link, source);
     auto fill = [&](std::string text) {
         for (std::string::size_type at; (at = text.find("<s>")) != std::string::npos;)
             text.replace(at, 3, source);
@@ -156,6 +158,14 @@ TEST_F(CleanCommandTest, TargetNestedWithTheGroupsSourceIsRefused) {
         {"MissingInside", "<s>", "<s>\\new", "Target folder cannot reside under source."},
         {"SourceInside", "<t>\\s", "<t>", "Source folder cannot reside under target."},
         {"SourceInsideTypedLoosely", "<t>//s/", "<t>", "Source folder cannot reside under target."},
+        {"InsideThroughDotDot", "<s>", "<t>\\..\\from\\inner",
+         "Target folder cannot reside under source."},
+        {"InsideThroughAFolderLink", "<s>", link + "\\inner",
+         "Target folder cannot reside under source."},
+        {"TheSourceThroughAFolderLink", "<s>", link, "Target folder cannot reside under source."},
+        {"SourceInsideThroughDotDot", "<t>\\gone\\..\\s", "<t>",
+         "Source folder cannot reside under target."},
+        {"SiblingThroughDotDot", "<s>", "<s>\\..\\to %s 1", nullptr},
         {"Sibling", "<s>", "<t>", nullptr},
         {"SiblingSharingAPrefix", "<t>2", "<t>", nullptr},
         {"SourceMissing", "<t>\\gone", "<t>", nullptr},
