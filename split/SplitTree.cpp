@@ -8,9 +8,11 @@
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
+#include "core/Multibyte.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
 #include "core/TargetPreparation.h"
+#include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
 #include "split/SplitRules.h"
 
@@ -30,10 +32,65 @@ std::vector<FileEntry> TakeFolders(FolderListing& listing) {
     return folders;
 }
 
+bool Resolve(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
+    if (fs.ResolvePath(folder, resolved)) return true;
+    ReportLastError(op, fs, "Unable to resolve folder " + folder);
+    return false;
+}
+
+// What one placing run carries from level to level besides its state.
+struct Placement {
+    WalkTrail trail;
+    std::string resolvedTarget;
+};
+
+// A target that need not be empty may hold folder links: a disk folder reached through one
+// would put the links somewhere else, even into the source.
+bool StaysInTarget(FileSystem& fs, Operator& op, const Placement& placement,
+                   const std::string& diskPath) {
+    std::string resolved;
+    if (!Resolve(fs, op, diskPath, resolved)) return false;
+    if (IsFolderWithin(placement.resolvedTarget, resolved)) return true;
+    op.ShowAlert("Folder " + diskPath + " leads out of the target folder.");
+    return false;
+}
+
+bool ScanLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& folder,
+               std::uint64_t& total, std::uint32_t unit);
+bool PlaceLevel(FileSystem& fs, Operator& op, SplitState& state, Placement& placement,
+                const std::string& relativePath, bool& announceFirstDisk);
+
 }  // namespace
 
 bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
                     std::uint32_t unit) {
+    WalkTrail trail(fs);
+    WalkTrail::Step top(trail, folder);
+    return ScanLevel(fs, op, trail, folder, total, unit);
+}
+
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
+                      const std::string& relativePath, bool& announceFirstDisk) {
+    Placement placement{WalkTrail(fs), {}};
+    if (!Resolve(fs, op, state.targetFolder, placement.resolvedTarget)) return false;
+    // The source's folders down to this level, and the target, which a source link must not
+    // lead back into either.
+    placement.trail.Enter(state.targetFolder);
+    std::string folder = state.sourceFolder;
+    placement.trail.Enter(folder);
+    if (!relativePath.empty()) {
+        for (const std::string& name : SplitAtCharacter(relativePath, '\\')) {
+            folder = JoinPath(folder, name);
+            placement.trail.Enter(folder);
+        }
+    }
+    return PlaceLevel(fs, op, state, placement, relativePath, announceFirstDisk);
+}
+
+namespace {
+
+bool ScanLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& folder,
+               std::uint64_t& total, std::uint32_t unit) {
     FolderListing listing;
     if (!ListFolder(fs, op, folder, listing)) return false;
     constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
@@ -42,13 +99,17 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
         total = size > kMost - total ? kMost : total + size;
     }
     const FolderPrefix prefix(folder);
-    for (const FileEntry& subfolder : TakeFolders(listing))
-        if (!ScanSourceSize(fs, op, prefix.Join(subfolder.cFileName), total, unit)) return false;
+    for (const FileEntry& subfolder : TakeFolders(listing)) {
+        const std::string path = prefix.Join(subfolder.cFileName);
+        if (!trail.MayEnter(op, path, subfolder)) return false;
+        WalkTrail::Step step(trail, path);
+        if (!ScanLevel(fs, op, trail, path, total, unit)) return false;
+    }
     return true;
 }
 
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
-                      const std::string& relativePath, bool& announceFirstDisk) {
+bool PlaceLevel(FileSystem& fs, Operator& op, SplitState& state, Placement& placement,
+                const std::string& relativePath, bool& announceFirstDisk) {
     // Ends in a backslash, which the enumeration alert shows as well.
     const std::string folderPath =
         JoinPath(state.sourceFolder, relativePath.empty() ? relativePath : relativePath + "\\");
@@ -87,6 +148,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
                 break;
         }
         if (!folderEnsured) {
+            if (!StaysInTarget(fs, op, placement, diskPath)) return false;
             // A folder that cannot be made has shown its alert; the link below then fails too
             // and ends the run with its own.
             PrepareTargetFolder(fs, op, diskPath, true);
@@ -106,10 +168,15 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
     for (const FileEntry& subfolder : TakeFolders(listing)) {
         const std::string& name = subfolder.cFileName;
         const std::string childPath = relativePath.empty() ? name : relativePath + "\\" + name;
-        if (!PlaceFolderFiles(fs, op, state, childPath, announceFirstDisk)) return false;
+        const std::string sourcePath = sourceFolder.Join(name);
+        if (!placement.trail.MayEnter(op, sourcePath, subfolder)) return false;
+        WalkTrail::Step step(placement.trail, sourcePath);
+        if (!PlaceLevel(fs, op, state, placement, childPath, announceFirstDisk)) return false;
     }
     return true;
 }
+
+}  // namespace
 
 void RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const std::string& sizeText,

@@ -286,5 +286,84 @@ TEST_F(SplitCommandTest, PlacementFailureKeepsTheStateAtTheFailure) {
     EXPECT_TRUE(vol.IsFolder(dst + "\\disk2"));
 }
 
+// A folder link back onto the walk's own path would be scanned and placed without end: the scan
+// refuses one back into the source, the placing one into the target it fills.
+TEST_F(SplitCommandTest, AFolderLinkBackOntoItsOwnPathIsNeverEntered) {
+    const std::string loop = src + "\\s\\loop";
+    const std::string alert =
+        "Folder link " + loop + " leads back to a folder already being walked.";
+    vol.MakeFolder(dst);
+    vol.MakeFolder(src + "\\s");
+    vol.WriteFile(src + "\\s\\c", "c");
+    const std::vector<OperatorEvent> opening = {Log(""),
+                                                Log("Scanning source folder " + src + " ...")};
+    struct Row {
+        const char* name;
+        std::string leadsTo;
+        std::vector<OperatorEvent> after;  // after the opening lines
+    };
+    const Row rows[] = {
+        {"the source", src, {Alert(alert)}},
+        {"the target",
+         dst,
+         {Log("Estimated approximate number of disks required is 1"),
+          Log("Splitting folder " + src + " to " + dst + " ..."), Log("Creating disk 1 ..."),
+          Alert(alert), Log("FAILED TO SPLIT.")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vol.MakeFolderLink(loop, row.leadsTo);
+        ScriptedOperator rowOp;
+        SplitState rowState;
+        RunSplitCommand(fs, rowOp, src, dst, "80", rowState);
+        std::vector<OperatorEvent> expected = opening;
+        expected.insert(expected.end(), row.after.begin(), row.after.end());
+        EXPECT_EQ(rowOp.Events(), expected);
+        EXPECT_FALSE(vol.Exists(dst + "\\disk1\\s\\loop"));
+        vol.Remove(loop);
+        vol.Remove(dst);
+        vol.MakeFolder(dst);
+    }
+}
+
+// The target need not be empty, and a folder link in it could lead a disk folder anywhere: a
+// disk folder that would lie outside the target is refused before anything is made or linked
+// through it. A link that stays inside the target is used like any folder.
+TEST_F(SplitCommandTest, ADiskFolderLeadingOutOfTheTargetIsRefused) {
+    const std::string outside = vol.Path("outside");
+    const std::string inside = dst + "\\inside";
+    vol.MakeFolder(outside);
+    vol.MakeFolder(inside);
+    struct Row {
+        const char* name;
+        std::string leadsTo;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a folder outside", outside, true},
+        {"the source", src, true},
+        {"a folder of the target", inside, false},
+    };
+    const std::string disk = dst + "\\disk1";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vol.MakeFolderLink(disk, row.leadsTo);
+        ScriptedOperator rowOp;
+        SplitState rowState;
+        RunSplitCommand(fs, rowOp, src, dst, "80", rowState);
+        if (row.refused) {
+            EXPECT_EQ(rowOp.Alerts(), std::vector<std::string>{
+                                          "Folder " + disk + "\\ leads out of the target folder."});
+            EXPECT_EQ(rowOp.LogLines().back(), "FAILED TO SPLIT.");
+        } else {
+            EXPECT_EQ(rowOp.Alerts(), std::vector<std::string>{});
+            EXPECT_TRUE(vol.SameFile(inside + "\\a", src + "\\a"));
+        }
+        EXPECT_EQ(Layout(vol, outside), std::vector<std::string>{});
+        EXPECT_EQ(Layout(vol, src), std::vector<std::string>{"a"});
+        vol.Remove(disk);
+    }
+}
+
 }  // namespace
 }  // namespace tessaline::testing

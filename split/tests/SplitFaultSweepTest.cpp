@@ -203,14 +203,20 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                                          " for source file " + actual.other + "\r\n\r\n" +
                                          systemText);
                 break;
+            case FsCall::ResolvePath:
+                // The target once, and each disk folder before it is made sure of.
+                ASSERT_EQ(alerts.size(), 1u);
+                EXPECT_EQ(alerts[0],
+                          "Unable to resolve folder " + actual.path + "\r\n\r\n" + systemText);
+                break;
             default:
                 ADD_FAILURE() << "a Split run made an unexpected call";
         }
     }
-    EXPECT_THAT(swept,
-                ::testing::IsSupersetOf({FsCall::FindFirstFileA, FsCall::FindNextFileA,
-                                         FsCall::GetFileAttributesA, FsCall::MakeDirectory,
-                                         FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA}));
+    EXPECT_THAT(swept, ::testing::IsSupersetOf({FsCall::FindFirstFileA, FsCall::FindNextFileA,
+                                                FsCall::GetFileAttributesA, FsCall::MakeDirectory,
+                                                FsCall::FindCreateHardLinkA,
+                                                FsCall::CreateHardLinkA, FsCall::ResolvePath}));
 }
 
 }  // namespace
