@@ -284,6 +284,15 @@ TEST_F(SettingsTest, FoldersOfEveryScriptSurviveARestart) {
 
     ASSERT_TRUE(Started(restarted));
     ExpectShows(restarted, {normal, {"740 (CD)", "4400 (DVD5)", "8800 (DVD9)", "ソ 700"}, 3});
+
+    // The list's own entries are read back from the selector whole when it is stored again.
+    ASSERT_TRUE(e2e::SetTextOf(SizeField(restarted), "ポ 650"));
+    restarted.Click(IDCANCEL);
+    ASSERT_TRUE(Ended(restarted));
+    Settings again = expected;
+    again["SelectedSplitSize"] = "ポ 650";
+    again["SplitSizeList"] = "740 (CD)|4400 (DVD5)|8800 (DVD9)|ソ 700|ポ 650";
+    EXPECT_EQ(StoredSettings(), again);
 }
 
 struct EnterCase {
