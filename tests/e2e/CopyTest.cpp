@@ -10,6 +10,7 @@
 #include "resources/resource.h"
 #include "tests/e2e/Folders.h"
 #include "tests/e2e/ProgramTest.h"
+#include "tests/support/Win32FolderLink.h"
 
 namespace tessaline::testing {
 namespace {
@@ -419,6 +420,149 @@ TEST_P(CopyScriptsRefusalTest, ShowsOneAlertWithTheNamesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CopyScriptsRefusalTest, ::testing::ValuesIn(kScriptsRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Beside the source tree: a source with a long name (and so an 8.3 short name of its own), an
+// empty folder "out", and folder links "in" to the source and "away" to "out".
+class CopyGuardTest : public CopyTest {
+  protected:
+    void SetUp() override {
+        CopyTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(MakeTree(root, {"longsourcename\\", "longsourcename\\f.txt", "out\\"}));
+        Link("in", source);
+        Link("away", Join(root, "out"));
+        char buffer[MAX_PATH] = {};
+        const std::string longName = Join(root, "longsourcename");
+        ASSERT_NE(GetShortPathNameA(longName.c_str(), buffer, sizeof buffer), 0u)
+            << LastErrorText("GetShortPathNameA");
+        shortName = buffer;
+        ASSERT_NE(Upper(shortName), Upper(longName)) << "no short name here";
+    }
+
+    void TearDown() override {
+        // Before the tree goes: its removal would follow them.
+        for (auto link = links.rbegin(); link != links.rend(); ++link)
+            EXPECT_TRUE(RemoveFolderLink(*link)) << "cannot remove the link " << *link;
+        CopyTest::TearDown();
+    }
+
+    void Link(const std::string& name, const std::string& leadsTo) {
+        const std::string link = Join(root, name);
+        ASSERT_TRUE(MakeFolderLink(link, leadsTo)) << "cannot link " << link;
+        links.push_back(link);
+    }
+
+    std::string Filled(const char* text) const {
+        return Replaced(CopyTest::Filled(text), "<short>", shortName);
+    }
+
+    std::string shortName;
+    std::vector<std::string> links;
+};
+
+struct GuardCase {
+    const char* name;
+    const char* from;  // <tmp> is the scratch folder, <short> the short name of longsourcename
+    const char* to;
+    const char* alert;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
+
+const char kUnderSource[] = "Target folder cannot reside under source.";
+const char kOverSource[] = "Source folder cannot reside under target.";
+
+// Spellings and folder links that put one folder inside the other: each is refused at once,
+// with no question asked and nothing made anywhere.
+const GuardCase kGuardCases[] = {
+    {"ParentOfAMissingFolder", "<tmp>\\src", "<tmp>\\x\\..\\src\\copy", kUnderSource},
+    {"TrailingDot", "<tmp>\\src", "<tmp>\\src.\\copy", kUnderSource},
+    {"DotFolder", "<tmp>\\src", "<tmp>\\.\\src\\copy", kUnderSource},
+    {"CapitalsBlankAndDot", "<tmp>\\src", "<TMP>\\SRC .\\copy", kUnderSource},
+    {"ShortName", "<tmp>\\longsourcename", "<short>\\copy", kUnderSource},
+    {"FolderLinkIntoTheSource", "<tmp>\\src", "<tmp>\\in\\copy", kUnderSource},
+    {"FolderLinkToTheSource", "<tmp>\\src", "<tmp>\\in", kUnderSource},
+    {"SourceThroughAMissingFolder", "<tmp>\\missing\\..\\src\\Photos", "<tmp>\\src", kOverSource},
+    {"SourceUnderAFolderLink", "<tmp>\\src\\Photos", "<tmp>\\in", kOverSource},
+    {"SameFolderByItsShortName", "<tmp>\\longsourcename", "<short>", kUnderSource},
+};
+
+class CopyGuardRefusalTest : public CopyGuardTest,
+                             public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(CopyGuardRefusalTest, IsRefusedAndMakesNothing) {
+    const GuardCase& c = GetParam();
+    const Tree before = TreeOf(root);
+    ASSERT_TRUE(StartCopy(Filled(c.from), Filled(c.to)));
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the refused pair";
+    Answer(box, c.alert, {IDOK}, IDOK);
+    ExpectNoFurtherBox();
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(TreeOf(root), before) << "the refused copy changed the scratch folder";
+    EXPECT_FALSE(Exists(Join(root, "x")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, CopyGuardRefusalTest, ::testing::ValuesIn(kGuardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Texts that only look nested, and a target reached through a link out of the source: copied.
+TEST_F(CopyGuardTest, FoldersThatOnlyLookNestedAreCopied) {
+    const std::string sibling = Join(source, "..\\sibling");
+    ASSERT_TRUE(StartCopy(source, sibling));
+    const HWND question = program.WaitForBox();
+    ASSERT_NE(question, nullptr) << "no question for the missing target";
+    Answer(question, "Folder " + sibling + " does not exist.\r\nDo you want to create it?",
+           {IDYES, IDNO}, IDYES);
+    std::string log = LoggedRun(source, sibling, "Completed copying.");
+    EXPECT_TRUE(LogReads(log));
+    ExpectNoFurtherBox();
+    EXPECT_TRUE(IsLinkedCopy(source, Join(root, "sibling"), Sorted(kSourceTree)));
+
+    const std::string longSource = Join(root, "longsourcename");
+    const std::string throughLink = Join(root, "away");
+    ASSERT_TRUE(StartCopy(longSource, throughLink));
+    log += LoggedRun(longSource, throughLink, "Completed copying.");
+    EXPECT_TRUE(LogReads(log));
+    ExpectNoFurtherBox();
+    EXPECT_TRUE(IsLinkedCopy(longSource, Join(root, "out"), Tree{"f.txt"}));
+}
+
+// A folder link in the source back to the source is refused where it is met: one alert, the
+// failure line, nothing made for it. A link out of the source is copied as a folder.
+TEST_F(CopyGuardTest, AFolderLinkLoopingBackIsRefusedAndOneLeadingOutIsCopied) {
+    const std::string looping = Join(root, "looping");
+    ASSERT_TRUE(MakeTree(root, {"looping\\", "looping\\a.txt", "looping\\s\\", "looping\\s\\c.txt",
+                                "t1\\", "t2\\"}));
+    Link("looping\\s\\loop", looping);
+    const std::string target = Join(root, "t1");
+    ASSERT_TRUE(StartCopy(looping, target));
+    const HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no alert for the looping link";
+    Answer(
+        box,
+        "Folder link " + Join(looping, "s\\loop") + " leads back to a folder already being walked.",
+        {IDOK}, IDOK);
+    ExpectNoFurtherBox();
+    std::string log = LoggedRun(looping, target, "Failed to copy.");
+    EXPECT_TRUE(LogReads(log));
+    EXPECT_EQ(TreeOf(target), (Tree{"a.txt", "s\\", "s\\c.txt"}));
+
+    // The source holds a link to a folder outside it.
+    Link("src\\elsewhere", Join(root, "longsourcename"));
+    const std::string second = Join(root, "t2");
+    ASSERT_TRUE(StartCopy(source, second));
+    log += LoggedRun(source, second, "Completed copying.");
+    EXPECT_TRUE(LogReads(log));
+    ExpectNoFurtherBox();
+    Tree expected = kSourceTree;
+    expected.push_back("elsewhere\\");
+    expected.push_back("elsewhere\\f.txt");
+    EXPECT_TRUE(IsLinkedCopy(source, second, Sorted(expected)));
+    EXPECT_FALSE(GetFileAttributesA(Join(second, "elsewhere").c_str()) &
+                 FILE_ATTRIBUTE_REPARSE_POINT)
+        << "the link was copied as a link";
+}
 
 }  // namespace
 }  // namespace tessaline::testing
