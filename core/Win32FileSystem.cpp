@@ -33,41 +33,32 @@ bool RunsUnderWine() {
     return wine;
 }
 
-// The path the system resolves a name to (links followed), or empty when it cannot tell.
-std::string FinalPathOf(const std::string& path) {
+// The path the system resolves an open handle to (links followed), or empty when it cannot tell.
+std::string FinalPathOf(HANDLE handle) {
     using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
     // Looked up: the call is newer than the oldest Windows the program runs on.
     static const auto finalPath = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void (*)()>(
         ::GetProcAddress(::GetModuleHandleA("KERNEL32"), "GetFinalPathNameByHandleA")));
     if (finalPath == nullptr) return {};
-    HANDLE file =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
     std::string resolved(MAX_PATH, '\0');
-    DWORD length = finalPath(file, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
+    DWORD length = finalPath(handle, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
     if (length >= resolved.size()) {
         resolved.assign(length + 1, '\0');
-        length = finalPath(file, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
+        length = finalPath(handle, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
     }
-    ::CloseHandle(file);
     if (length == 0 || length >= resolved.size()) return {};
     resolved.resize(length);
     return resolved;
 }
 
-// Wine shows a host link to a file as the file it leads to, without the reparse flag, and its
-// DeleteFileA removes that file instead of the link. Such a name resolves elsewhere than its
-// folder does; Windows flags its links and removes them as links.
-bool IsHiddenLinkToAnotherFile(const std::string& path) {
-    if (!RunsUnderWine()) return false;
-    const std::size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos) return false;
-    const std::string file = FinalPathOf(path);
-    std::string folder = FinalPathOf(path.substr(0, slash + (slash == 2 ? 1 : 0)));
-    if (file.empty() || folder.empty()) return false;
-    if (folder.back() != '\\') folder.push_back('\\');
-    return ::lstrcmpiA(file.c_str(), (folder + path.substr(slash + 1)).c_str()) != 0;
+std::string FinalPathOf(const std::string& path) {
+    HANDLE file =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string resolved = FinalPathOf(file);
+    ::CloseHandle(file);
+    return resolved;
 }
 
 using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
@@ -198,11 +189,43 @@ std::uint32_t Win32FileSystem::GetFileAttributesA(const std::string& path) {
 bool Win32FileSystem::MakeDirectory(const std::string& path) { return _mkdir(path.c_str()) == 0; }
 
 bool Win32FileSystem::DeleteFileA(const std::string& path) {
-    if (IsHiddenLinkToAnotherFile(path)) {
+    if (!RunsUnderWine()) return ::DeleteFileA(path.c_str()) != 0;
+    // Wine shows a host link to a file as the file it leads to, without the reparse flag, and
+    // its DeleteFileA removes that file instead of the link. Such a name resolves elsewhere than
+    // its folder does: it is refused. Any other name goes through the handle that told.
+    using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    static const auto setInformation =
+        reinterpret_cast<SetInformationFunction>(reinterpret_cast<void (*)()>(
+            ::GetProcAddress(::GetModuleHandleA("KERNEL32"), "SetFileInformationByHandle")));
+    const std::size_t slash = path.find_last_of('\\');
+    if (setInformation == nullptr || slash == std::string::npos)
+        return ::DeleteFileA(path.c_str()) != 0;
+    HANDLE file =
+        ::CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    // A job deletes a folder's files one after another: its resolved path is looked up once.
+    const std::string folder = path.substr(0, slash + (slash == 2 ? 1 : 0));
+    if (folder != resolvedFolderOf_) {
+        resolvedFolder_ = FinalPathOf(folder);
+        if (!resolvedFolder_.empty() && resolvedFolder_.back() != '\\')
+            resolvedFolder_.push_back('\\');
+        resolvedFolderOf_ = folder;
+    }
+    const std::string resolved = FinalPathOf(file);
+    if (resolved.empty() || resolvedFolder_.empty() ||
+        ::lstrcmpiA(resolved.c_str(), (resolvedFolder_ + path.substr(slash + 1)).c_str()) != 0) {
+        ::CloseHandle(file);
         ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return false;
     }
-    return ::DeleteFileA(path.c_str()) != 0;
+    constexpr int kFileDispositionInfo = 4;
+    BOOLEAN deleteFile = TRUE;
+    const bool deleted = setInformation(file, kFileDispositionInfo, &deleteFile, sizeof deleteFile);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    ::SetLastError(error);
+    return deleted;
 }
 
 bool Win32FileSystem::RemoveDirectoryA(const std::string& path) {

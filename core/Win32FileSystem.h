@@ -32,6 +32,11 @@ class Win32FileSystem : public FileSystem {
 
     // How many times the process has looked CreateHardLinkA up so far.
     static unsigned HardLinkLookups();
+
+  private:
+    // Under Wine, the folder whose files were deleted last and the path it resolves to.
+    std::string resolvedFolderOf_;
+    std::string resolvedFolder_;
 };
 
 }  // namespace tessaline
