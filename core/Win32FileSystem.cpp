@@ -33,34 +33,6 @@ bool RunsUnderWine() {
     return wine;
 }
 
-// The path the system resolves an open handle to (links followed), or empty when it cannot tell.
-std::string FinalPathOf(HANDLE handle) {
-    using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
-    // Looked up: the call is newer than the oldest Windows the program runs on.
-    static const auto finalPath = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleA("KERNEL32"), "GetFinalPathNameByHandleA")));
-    if (finalPath == nullptr) return {};
-    std::string resolved(MAX_PATH, '\0');
-    DWORD length = finalPath(handle, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
-    if (length >= resolved.size()) {
-        resolved.assign(length + 1, '\0');
-        length = finalPath(handle, &resolved[0], static_cast<DWORD>(resolved.size()), 0);
-    }
-    if (length == 0 || length >= resolved.size()) return {};
-    resolved.resize(length);
-    return resolved;
-}
-
-std::string FinalPathOf(const std::string& path) {
-    HANDLE file =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string resolved = FinalPathOf(file);
-    ::CloseHandle(file);
-    return resolved;
-}
-
 using GetFinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
 // GetFinalPathNameByHandleA's flags for the normalized name with its drive letter (the build
 // targets systems older than the call, so the headers leave them out).
@@ -103,27 +75,35 @@ bool FillText(Call call, std::string& text) {
     return false;
 }
 
+// The name the system keeps for what an open handle reaches, links followed; false when it
+// cannot tell.
+bool SystemNameOf(HANDLE file, std::string& name) {
+    GetFinalPathFunction final = FinalPathFunction();
+    std::string found;
+    if (final == nullptr || !FillText(
+                                [&](char* buffer, DWORD size) {
+                                    return final(file, buffer, size,
+                                                 kFileNameNormalized | kVolumeNameDos);
+                                },
+                                found))
+        return false;
+    if (found.rfind("\\\\?\\UNC\\", 0) == 0)
+        name = "\\" + found.substr(7);
+    else if (found.rfind("\\\\?\\", 0) == 0)
+        name = found.substr(4);
+    else
+        name = found;
+    return true;
+}
+
 // The name the system keeps for an existing file or folder; false when there is none.
 bool SystemName(const std::string& path, std::string& name) {
-    if (GetFinalPathFunction final = FinalPathFunction()) {
+    if (FinalPathFunction() != nullptr) {
         HANDLE file = OpenForQuery(path);
         if (file != INVALID_HANDLE_VALUE) {
-            std::string found;
-            bool ok = FillText(
-                [&](char* buffer, DWORD size) {
-                    return final(file, buffer, size, kFileNameNormalized | kVolumeNameDos);
-                },
-                found);
+            const bool ok = SystemNameOf(file, name);
             ::CloseHandle(file);
-            if (ok) {
-                if (found.rfind("\\\\?\\UNC\\", 0) == 0)
-                    name = "\\" + found.substr(7);
-                else if (found.rfind("\\\\?\\", 0) == 0)
-                    name = found.substr(4);
-                else
-                    name = found;
-                return true;
-            }
+            if (ok) return true;
         }
     }
     // Short names and letter case at least, where links cannot be followed.
@@ -207,13 +187,13 @@ bool Win32FileSystem::DeleteFileA(const std::string& path) {
     // A job deletes a folder's files one after another: its resolved path is looked up once.
     const std::string folder = path.substr(0, slash + (slash == 2 ? 1 : 0));
     if (folder != resolvedFolderOf_) {
-        resolvedFolder_ = FinalPathOf(folder);
+        if (!SystemName(folder, resolvedFolder_)) resolvedFolder_.clear();
         if (!resolvedFolder_.empty() && resolvedFolder_.back() != '\\')
             resolvedFolder_.push_back('\\');
         resolvedFolderOf_ = folder;
     }
-    const std::string resolved = FinalPathOf(file);
-    if (resolved.empty() || resolvedFolder_.empty() ||
+    std::string resolved;
+    if (!SystemNameOf(file, resolved) || resolvedFolder_.empty() ||
         ::lstrcmpiA(resolved.c_str(), (resolvedFolder_ + path.substr(slash + 1)).c_str()) != 0) {
         ::CloseHandle(file);
         ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
