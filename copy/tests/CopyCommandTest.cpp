@@ -107,6 +107,35 @@ TEST_F(CopyCommandTest, MissingTargetIsCreatedAfterYesAndFilled) {
     EXPECT_TRUE(vol.SameFile(dst + "\\s\\c", src + "\\s\\c"));
 }
 
+// Greek, Japanese, accented and emoji names in files and folders, in the program's UTF-8: the
+// question and the log show the folders whole, and each file is linked under its own name.
+TEST_F(CopyCommandTest, TreeOfEveryScriptIsLinkedUnderItsOwnNames) {
+    src = vol.Path("Quelle Ελλάδα 日本 😀");
+    dst = vol.Path("Ziel ß Ω ソ表\\🎉 copy");
+    const char* const folders[] = {"Ελληνικά",     "Ελληνικά\\Ωμέγα", "日本語",
+                                   "日本語\\ソ表", "Café crème",      "📁 folder 🎉"};
+    const char* const files[] = {
+        "Ελληνικά\\αλφάβητο.txt", "Ελληνικά\\Ωμέγα\\τέλος.md",     "日本語\\ファイル.txt",
+        "日本語\\ソ表\\能力.txt", "Café crème\\Ärger über Öl.txt", "emoji 😀.txt",
+        "📁 folder 🎉\\🎈.txt"};
+    vol.MakeFolder(src);
+    for (const char* folder : folders) vol.MakeFolder(src + "\\" + folder);
+    for (const char* file : files) vol.WriteFile(src + "\\" + file, file);
+    op.Answer(kIdYes);
+
+    RunCopyCommand(fs, op, src, dst);
+    EXPECT_THAT(
+        op.Events(),
+        ElementsAre(Question("Folder " + dst + " does not exist.\r\nDo you want to create it?",
+                             kAskCreateFolderFlags),
+                    Log(""), Log(Opening()), Log("Completed copying.")));
+    EXPECT_EQ(TreePicture(vol, dst), TreePicture(vol, src));
+    for (const char* file : files) {
+        EXPECT_TRUE(vol.SameFile(dst + "\\" + file, src + "\\" + file)) << file;
+        EXPECT_EQ(vol.LinkCount(src + "\\" + file), 2u) << file;
+    }
+}
+
 TEST_F(CopyCommandTest, MissingTargetRefusedWithNoLogsNothing) {
     dst = vol.Path("backup");
     op.Answer(kIdNo);
