@@ -112,13 +112,16 @@ bool SystemName(const std::string& path, std::string& name) {
         name);
 }
 
+// The file information of what path opens; false with the last error of the failed call.
 bool IdentityOf(const std::string& path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
     HANDLE file =
         ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
+    const DWORD error = ok ? 0 : ::GetLastError();
     ::CloseHandle(file);
+    if (!ok) ::SetLastError(error);
     return ok;
 }
 
@@ -313,16 +316,8 @@ bool Win32FileSystem::ResolvePath(const std::string& path, std::string& resolved
 }
 
 bool Win32FileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
-    HANDLE file = OpenForQuery(path);
-    if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
-    const DWORD error = ok ? 0 : ::GetLastError();
-    ::CloseHandle(file);
-    if (!ok) {
-        ::SetLastError(error);
-        return false;
-    }
+    if (!IdentityOf(path, 0, info)) return false;
     identity.volume = info.dwVolumeSerialNumber;
     identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;

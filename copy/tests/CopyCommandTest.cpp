@@ -9,6 +9,7 @@
 
 #include "copy/CopyTree.h"
 #include "copy/tests/CopyTestSupport.h"
+#include "core/SystemError.h"
 
 namespace tessaline::testing {
 namespace {
@@ -228,6 +229,31 @@ TEST_F(CopyCommandTest, AFolderLinkLeadingOutOfTheSourceIsCopiedAsAFolder) {
     // A folder made anew, not a second link; its files are the files behind the link.
     EXPECT_EQ(vol.fs().GetFileAttributesA(dst + "\\ext") & kFileAttributeReparsePoint, 0u);
     EXPECT_TRUE(vol.SameFile(dst + "\\ext\\g\\h", elsewhere + "\\g\\h"));
+}
+
+// Where a folder link leads cannot always be read: the link is not entered, and the copy ends
+// as at a folder that cannot be read, whether the link's identity or a folder's on the walk's
+// path is the one missing.
+TEST_F(CopyCommandTest, AFolderLinkWhoseIdentityCannotBeReadEndsTheCopy) {
+    const std::string elsewhere = vol.Path("elsewhere");
+    vol.MakeFolder(elsewhere);
+    vol.MakeFolderLink(src + "\\ext", elsewhere);
+    const std::string words = "\r\n\r\n" + SystemErrorText(vol.fs(), kErrorAccessDenied);
+    const std::string unreadable[] = {src + "\\ext", src};
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(unreadable[n - 1]);
+        const std::string target = vol.Path("copy" + std::to_string(n));
+        vol.MakeFolder(target);
+        FaultFileSystem faulty(vol.fs());
+        faulty.FailNth(FsCall::GetFileIdentity, n, kErrorAccessDenied);
+        ScriptedOperator rowOp;
+        RunCopyCommand(faulty, rowOp, src, target);
+        EXPECT_THAT(rowOp.Events(),
+                    ElementsAre(Log(""), Log("Copying folder " + src + " to " + target + " ..."),
+                                Alert("Unable to enumerate folder " + unreadable[n - 1] + words),
+                                Log("Failed to copy.")));
+        EXPECT_FALSE(vol.Exists(target + "\\ext"));
+    }
 }
 
 }  // namespace
