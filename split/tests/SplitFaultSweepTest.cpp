@@ -168,6 +168,18 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
         EXPECT_EQ(lines.back(), "FAILED TO SPLIT.");
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "FAILED TO SPLIT."), 1);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), done), 0);
+        // The walk stops at the failure: a folder that could not be made still has its one link
+        // tried, and nothing at all follows a failed enumeration or link.
+        std::size_t linksAfter = 0;
+        for (std::size_t k = n; k < made.size(); ++k) {
+            EXPECT_NE(made[k].call, FsCall::FindFirstFileA) << "a folder listed after the failure";
+            EXPECT_NE(made[k].call, FsCall::FindNextFileA) << "a folder listed after the failure";
+            if (made[k].call == FsCall::CreateHardLinkA) ++linksAfter;
+        }
+        if (failed.call == FsCall::GetFileAttributesA || failed.call == FsCall::MakeDirectory)
+            EXPECT_EQ(linksAfter, 1u);
+        else
+            EXPECT_EQ(made.size(), n) << "calls were made after the failure";
 
         switch (failed.call) {
             case FsCall::FindFirstFileA:
