@@ -5,7 +5,7 @@
 # bench/README.md. See bench/README.md.
 # Usage: bench/run-benchmarks.sh [--quick]
 #   --quick              small trees only, two repetitions: a check that everything runs
-# Environment: BENCH_REPS (5), BENCH_LARGE_REPS (3, the 1,000,000-file tree), BENCH_WINE_REPS (3),
+# Environment: BENCH_REPS (5), BENCH_LARGE_REPS (3, the 1,000,000-file tree), BENCH_WINE_REPS (3, under Wine for trees of 50,000 files or more),
 #   BENCH_WORK (/tmp: where the trees are made; needs about 1 GB free for 1,000,000 files),
 #   BENCH_NO_WINE=1 to leave Wine out.
 set -euo pipefail
@@ -211,7 +211,10 @@ for entry in "${trees[@]}"; do
         in_wine=1
         runner=("$repo/cmake/wine-run.sh" "$windows/wine" "$windows/tessaline_bench.exe")
         echo "   Wine: ${wine_tools[*]}"
-        measure_tree wine "$wine_reps" "${wine_tools[@]}"
+        # The small trees take seconds under Wine: as many runs as natively.
+        wine_runs=$wine_reps
+        [ "$files" -ge 50000 ] || wine_runs=$runs
+        measure_tree wine "$wine_runs" "${wine_tools[@]}"
     fi
     rm -rf "$work/tree"
 done
