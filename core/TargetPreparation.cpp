@@ -14,7 +14,19 @@ bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& path,
                          bool createWithoutAsking) {
     std::uint32_t attributes = fs.GetFileAttributesA(path);
     if (attributes == kInvalidFileAttributes) {
-        if (createWithoutAsking) return CreateFolderPath(fs, op, path);
+        if (createWithoutAsking) {
+            // Such a folder's parent is nearly always there: made alone it costs one call, where
+            // the walk below looks at every folder above it, which on a deep tree is the whole
+            // cost. The walk, and its alert for the first prefix it cannot make, follow only
+            // where the parent is missing.
+            // Named as the walk names its prefixes, without a closing backslash.
+            std::string folder = path;
+            if (EndsWithCharacter(folder, '\\')) folder.pop_back();
+            if (fs.MakeDirectory(folder)) return true;
+            if (fs.GetLastError() == kErrorPathNotFound) return CreateFolderPath(fs, op, path);
+            op.ShowAlert("Unable to create folder " + folder + ".");
+            return false;
+        }
         if (op.AskUser("Folder " + path + " does not exist.\r\nDo you want to create it?",
                        kAskCreateFolderFlags) != kIdYes)
             return false;

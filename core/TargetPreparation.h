@@ -12,7 +12,8 @@ namespace tessaline {
 bool FolderExists(FileSystem& fs, const std::string& path);
 
 // True when path is an existing folder on return. A missing folder is made (with its parents)
-// at once, or after the operator said Yes; a No returns false with nothing more shown.
+// at once, or after the operator said Yes; a No returns false with nothing more shown. Made at
+// once, a folder whose parent exists costs one call however deep it lies.
 // A file of that name: "File <path> exists and is not a folder."
 bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& path,
                          bool createWithoutAsking);

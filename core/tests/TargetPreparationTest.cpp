@@ -74,6 +74,43 @@ TEST_F(TargetPreparation, AMissingDiskFolderIsMadeWithoutAQuestion) {
     EXPECT_TRUE(volume.IsFolder(disk));
 }
 
+// Made at once in an existing parent, a folder costs one look and one call however deep it lies;
+// only a missing parent sends it through the walk of every prefix.
+TEST_F(TargetPreparation, AFolderMadeAtOnceInItsParentLooksAtNothingAbove) {
+    const std::string parent = volume.Path("a\\b\\c\\d");
+    volume.MakeFolder(volume.Path("a"));
+    volume.MakeFolder(volume.Path("a\\b"));
+    volume.MakeFolder(volume.Path("a\\b\\c"));
+    volume.MakeFolder(parent);
+    for (const std::string& spelling : {parent + "\\disk1", parent + "\\disk2\\"}) {
+        const std::size_t before = fs.Calls().size();
+        EXPECT_TRUE(PrepareTargetFolder(fs, op, spelling, true)) << spelling;
+        std::string made = spelling;
+        if (made.back() == '\\') made.pop_back();
+        EXPECT_TRUE(volume.IsFolder(made)) << spelling;
+        ASSERT_EQ(fs.Calls().size(), before + 2) << spelling;
+        EXPECT_EQ(fs.Calls()[before].call, FsCall::GetFileAttributesA);
+        EXPECT_EQ(fs.Calls()[before + 1].call, FsCall::MakeDirectory);
+        EXPECT_EQ(fs.Calls()[before + 1].path, made);
+    }
+    EXPECT_TRUE(op.Events().empty());
+
+    // A parent that cannot be made is named, as the walk names it.
+    volume.WriteFile(volume.Path("f"), "x");
+    ScriptedOperator refused;
+    EXPECT_FALSE(PrepareTargetFolder(fs, refused, volume.Path("f\\disk1"), true));
+    EXPECT_EQ(refused.Alerts(),
+              std::vector<std::string>{"Unable to create folder " + volume.Path("f") + "."});
+    // Any other failure of the folder itself is its own.
+    fs.FailNth(FsCall::MakeDirectory, fs.CallsOf(FsCall::MakeDirectory).size() + 1,
+               kErrorAccessDenied);
+    ScriptedOperator denied;
+    EXPECT_FALSE(PrepareTargetFolder(fs, denied, parent + "\\disk3", true));
+    EXPECT_EQ(denied.Alerts(),
+              std::vector<std::string>{"Unable to create folder " + parent + "\\disk3."});
+    EXPECT_FALSE(volume.Exists(parent + "\\disk3"));
+}
+
 TEST_F(TargetPreparation, AFileOfThatNameIsRefusedWithoutAQuestion) {
     volume.WriteFile(volume.Path("file"), "x");
     for (bool createWithoutAsking : {false, true}) {
