@@ -132,6 +132,26 @@ std::vector<std::string> DriveComponents(const std::string& path) {
     return components;
 }
 
+// What realpath gives for an existing host path, every link followed: read back from the one
+// descriptor the kernel opens it by, in one walk, where realpath asks for each component in
+// turn (a walk down a deep tree would pay for every folder above it, at every folder).
+bool RealHostPath(const std::string& hostPath, std::string& real) {
+    const int fd = ::open(hostPath.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    ::close(fd);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer && buffer[0] == '/') {
+        real.assign(buffer, static_cast<std::size_t>(length));
+        return true;
+    }
+    // No /proc to read it from.
+    if (::realpath(hostPath.c_str(), buffer) == nullptr) return false;
+    real = buffer;
+    return true;
+}
+
 bool IsPlainPattern(const std::string& name) { return name == "*.*" || name == "*"; }
 
 std::string FileSystemNameOf(const struct statfs& info) {
@@ -485,11 +505,7 @@ bool PosixFileSystem::ResolvePath(const std::string& path, std::string& resolved
     }
     std::string result;
     for (;;) {
-        char real[PATH_MAX];
-        if (::realpath(existing.c_str(), real) != nullptr) {
-            result = real;
-            break;
-        }
+        if (RealHostPath(existing, result)) break;
         std::size_t slash = existing.find_last_of('/');
         if (existing.size() <= root.size() || slash == std::string::npos || slash == 0) {
             // The drive's own folder is gone: its table entry is all that names it.
