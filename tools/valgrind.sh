@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole native suite once under valgrind's memcheck: a build without sanitizers (preset
-# valgrind), every leak and every invalid access an error. Takes about half a minute here.
+# valgrind), every leak and every invalid access an error. Takes about half a minute here with
+# its build (15 cores), a quarter of that once built.
 #   tools/valgrind.sh [extra GoogleTest arguments, e.g. --gtest_filter=Copy*]
 set -euo pipefail
 cd "$(dirname "$0")/.."
