@@ -18,18 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string Replaced(std::string text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) {
-        if (c == from)
-            out += to;
-        else
-            out += c;
-    }
-    return out;
-}
-
-class CleanCommandTest : public ::testing::Test {
+class CleanCommandTest : public JobTest<PurgeProbe> {
   protected:
     void SetUp() override {
         // Blanks and printf directives inside names must reach the question and log unchanged.
@@ -41,8 +30,7 @@ class CleanCommandTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
+        JobTest::TearDown();
         EXPECT_EQ(vol.ReadFile(source + "\\keep"), "keep") << "the source was touched";
     }
 
@@ -55,8 +43,6 @@ class CleanCommandTest : public ::testing::Test {
                 Log("Cleaned data from folder " + folder + ".")};
     }
 
-    TestVolume vol;
-    PurgeProbe fs{vol.fs()};
     ScriptedOperator op;
     std::string target;
     std::string source;

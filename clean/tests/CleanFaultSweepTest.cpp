@@ -20,13 +20,6 @@ constexpr std::uint32_t kCode = kErrorAccessDenied;
 
 const std::vector<std::string> kTree = {"a", "b", "s\\", "s\\c", "s\\t\\", "s\\t\\d", "e\\"};
 
-std::vector<CallRecord> Failable(const std::vector<CallRecord>& calls) {
-    std::vector<CallRecord> failable;
-    for (const CallRecord& record : calls)
-        if (record.call != FsCall::FindClose) failable.push_back(record);
-    return failable;
-}
-
 TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
     TestVolume vol;
     const std::string source = vol.Path("src");
@@ -39,12 +32,9 @@ TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
     std::size_t checkCalls = 0;
     const std::string cleanTarget = vol.Path("t0");
     MakeEntries(vol, cleanTarget, kTree);
-    {
-        FaultFileSystem fs(vol.fs());
-        ScriptedOperator op;
-        ASSERT_TRUE(CheckCleanAgainstSource(fs, op, source, cleanTarget));
-        checkCalls = fs.FailableCalls();
-    }
+    ASSERT_TRUE(CallsOfCheck(vol.fs(), checkCalls, [&](FileSystem& fs, Operator& op) {
+        return CheckCleanAgainstSource(fs, op, source, cleanTarget);
+    }));
     {
         FaultFileSystem fs(vol.fs());
         ScriptedOperator op;
@@ -58,8 +48,7 @@ TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
     std::set<FsCall> swept;
     for (std::size_t n = checkCalls + 1; n <= clean.size(); ++n) {
         const CallRecord& failed = clean[n - 1];
-        SCOPED_TRACE("call " + std::to_string(n) + ": " + FsCallName(failed.call) + " " +
-                     failed.path);
+        SCOPED_TRACE(SweptCall(n, failed));
         swept.insert(failed.call);
         const std::string target = vol.Path("t" + std::to_string(n));
         MakeEntries(vol, target, kTree);
@@ -70,9 +59,7 @@ TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
 
         RunCleanCommand(fs, op, target, source);
 
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_LE(fs.MostOpenEnumerations(), 1);
+        ExpectEnumerationsOneAtATime(fs);
         EXPECT_TRUE(fs.DeletedWhileListing().empty());
         // Nothing is tried after the failure.
         const std::vector<CallRecord> made = Failable(fs.Calls());

@@ -1,4 +1,4 @@
-// Shared pieces of the clean tests: a file system that watches the purge's enumerations, and a
+// Shared pieces of the clean tests: a file system that watches the purge's deletions, and a
 // picture of what is left in a folder.
 #pragma once
 
@@ -6,34 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWalk.h"
-#include "tests/support/FaultFileSystem.h"
-#include "tests/support/ScriptedOperator.h"
-#include "tests/support/TestVolume.h"
+#include "tests/support/JobTestSupport.h"
 
 namespace tessaline::testing {
 
-// The fault-injecting file system, also noting the most enumerations ever open at once and every
-// deletion made while one was open.
-class PurgeProbe : public FaultFileSystem {
+// The probe, also noting every deletion made while an enumeration was open.
+class PurgeProbe : public ProbeFileSystem {
   public:
-    using FaultFileSystem::FaultFileSystem;
+    using ProbeFileSystem::ProbeFileSystem;
 
-    FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override {
-        FindHandle handle = FaultFileSystem::FindFirstFileA(pattern, entry);
-        mostOpen_ = std::max(mostOpen_, OpenEnumerations());
-        return handle;
-    }
     bool DeleteFileA(const std::string& path) override {
         if (OpenEnumerations() != 0) deletedWhileListing_.push_back(path);
-        return FaultFileSystem::DeleteFileA(path);
+        return ProbeFileSystem::DeleteFileA(path);
     }
     bool RemoveDirectoryA(const std::string& path) override {
         if (OpenEnumerations() != 0) deletedWhileListing_.push_back(path);
-        return FaultFileSystem::RemoveDirectoryA(path);
+        return ProbeFileSystem::RemoveDirectoryA(path);
     }
 
-    int MostOpenEnumerations() const { return mostOpen_; }
     const std::vector<std::string>& DeletedWhileListing() const { return deletedWhileListing_; }
 
     // The deletions in the order they were asked for, as "del PATH" and "rmdir PATH".
@@ -48,34 +38,29 @@ class PurgeProbe : public FaultFileSystem {
     }
 
   private:
-    int mostOpen_ = 0;
     std::vector<std::string> deletedWhileListing_;
 };
 
 // Every entry below a folder by its relative path, sorted; folders end in a backslash. A folder
 // link shows with "->" after it and is not entered. Read through the real file system.
-inline void AddRemaining(TestVolume& vol, const std::string& folder, const std::string& prefix,
-                         std::vector<std::string>& found) {
-    ScriptedOperator quiet;
-    FolderListing listing;
-    if (!ListFolder(vol.fs(), quiet, folder, listing)) {
-        found.push_back(prefix + "?unreadable");
-        return;
-    }
-    for (const FileEntry& file : listing.files) found.push_back(prefix + file.cFileName);
-    for (const FileEntry& sub : listing.folders) {
-        if ((sub.dwFileAttributes & kFileAttributeReparsePoint) != 0) {
-            found.push_back(prefix + sub.cFileName + "->");
-            continue;
-        }
-        found.push_back(prefix + sub.cFileName + "\\");
-        AddRemaining(vol, JoinPath(folder, sub.cFileName), prefix + sub.cFileName + "\\", found);
-    }
-}
-
 inline std::vector<std::string> Remaining(TestVolume& vol, const std::string& folder) {
     std::vector<std::string> found;
-    AddRemaining(vol, folder, "", found);
+    VisitTree(vol, folder, [&](const VisitedEntry& at) {
+        if (at.entry == nullptr) {
+            found.push_back(at.relative + "unreadable");
+            return false;
+        }
+        if (!at.folder) {
+            found.push_back(at.relative);
+            return false;
+        }
+        if ((at.entry->dwFileAttributes & kFileAttributeReparsePoint) != 0) {
+            found.push_back(at.relative + "->");
+            return false;
+        }
+        found.push_back(at.relative + "\\");
+        return true;
+    });
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -20,32 +20,15 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-class FolderPurgeTest : public ::testing::Test {
+class FolderPurgeTest : public JobTest<PurgeProbe> {
   protected:
     void SetUp() override { folder = vol.Path("F"); }
 
     void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_LE(fs.MostOpenEnumerations(), 1);
+        ExpectEnumerationsOneAtATime(fs);
         EXPECT_THAT(fs.DeletedWhileListing(), IsEmpty());
     }
 
-    // Names of the folder's files, or of its subfolders, in the order this platform lists them.
-    std::vector<std::string> Order(const std::string& of, bool folders) {
-        ScriptedOperator quiet;
-        FolderListing listing;
-        EXPECT_TRUE(ListFolder(vol.fs(), quiet, of, listing));
-        std::vector<std::string> names;
-        for (const FileEntry& entry : folders ? listing.folders : listing.files)
-            names.push_back(entry.cFileName);
-        return names;
-    }
-
-    std::string Text(std::uint32_t code) { return SystemErrorText(vol.fs(), code); }
-
-    TestVolume vol;
-    PurgeProbe fs{vol.fs()};
     ScriptedOperator op;
     std::string folder;
 };
@@ -110,8 +93,8 @@ TEST_F(FolderPurgeTest, ReadOnlyFileStopsThePurgeAtThatFile) {
                  "B\\", "B\\b", "C\\", "C\\c"});
     const std::string a = folder + "\\A";
     vol.SetReadOnly(a + "\\r.txt");
-    const std::vector<std::string> fileOrder = Order(a, false);
-    const std::vector<std::string> folderOrder = Order(folder, true);
+    const std::vector<std::string> fileOrder = FileOrder(vol, a);
+    const std::vector<std::string> folderOrder = FolderOrder(vol, folder);
 
     EXPECT_FALSE(PurgeFolderContents(fs, op, folder));
     EXPECT_THAT(op.Events(), ElementsAre(Alert("Unable to remove file " + a + "\\r.txt\r\n\r\n" +

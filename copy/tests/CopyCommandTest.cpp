@@ -4,12 +4,12 @@
 
 #include <functional>
 #include <map>
-#include <ostream>
 #include <string>
+#include <vector>
 
 #include "copy/CopyTree.h"
-#include "copy/tests/CopyTestSupport.h"
 #include "core/SystemError.h"
+#include "tests/support/JobTestSupport.h"
 
 namespace tessaline::testing {
 namespace {
@@ -17,45 +17,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string Replaced(std::string text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) {
-        if (c == from)
-            out += to;
-        else
-            out += c;
-    }
-    return out;
-}
-
-class CopyCommandTest : public ::testing::Test {
+class CopyCommandTest : public CommandPairTest<FaultFileSystem> {
   protected:
-    void SetUp() override {
-        // Blanks and printf directives inside names must reach the log unchanged.
-        src = vol.Path("from %s 1");
-        dst = vol.Path("to %d");
-        vol.MakeFolder(src);
-        vol.WriteFile(src + "\\a", "a");
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-    }
-
     std::string Opening() const { return "Copying folder " + src + " to " + dst + " ..."; }
 
-    TestVolume vol;
-    FaultFileSystem fs{vol.fs()};
     ScriptedOperator op;
-    std::string src;
-    std::string dst;
-};
-
-struct TypedCase {
-    const char* name;
-    std::function<std::string(const std::string&)> typed;  // from the text in normal form
-    friend void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CopyCommandTypedTest : public CopyCommandTest,
@@ -68,18 +34,15 @@ TEST_P(CopyCommandTypedTest, OpeningLineShowsBothFoldersInNormalForm) {
     EXPECT_TRUE(vol.SameFile(dst + "\\a", src + "\\a"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CopyCommandTypedTest,
-    ::testing::Values(
-        TypedCase{"AsIs", [](const std::string& p) { return p; }},
-        TypedCase{"Slashes", [](const std::string& p) { return Replaced(p, '\\', "/"); }},
-        TypedCase{"Blanks", [](const std::string& p) { return "  \t" + p + " \t "; }},
-        TypedCase{"TrailingBackslash", [](const std::string& p) { return p + "\\"; }},
-        TypedCase{"DoubledSeparators",
-                  [](const std::string& p) { return Replaced(p, '\\', "\\/"); }},
-        TypedCase{"AllAtOnce",
-                  [](const std::string& p) { return " " + Replaced(p, '\\', "//") + "/\\ "; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, CopyCommandTypedTest, ::testing::ValuesIn([] {
+                             std::vector<TypedCase> forms = TypedForms();
+                             forms.push_back(TypedCase{"AllAtOnce", [](const std::string& p) {
+                                                           return " " + Replaced(p, '\\', "//") +
+                                                                  "/\\ ";
+                                                       }});
+                             return forms;
+                         }()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyCommandTest, TargetNotEmptyIsLoggedThenAlertedThenFailed) {
     vol.MakeFolder(dst);
@@ -99,11 +62,8 @@ TEST_F(CopyCommandTest, MissingTargetIsCreatedAfterYesAndFilled) {
     op.Answer(kIdYes);
 
     RunCopyCommand(fs, op, src, dst);
-    EXPECT_THAT(
-        op.Events(),
-        ElementsAre(Question("Folder " + dst + " does not exist.\r\nDo you want to create it?",
-                             kAskCreateFolderFlags),
-                    Log(""), Log(Opening()), Log("Completed copying.")));
+    EXPECT_THAT(op.Events(), ElementsAre(AskedToCreate(dst), Log(""), Log(Opening()),
+                                         Log("Completed copying.")));
     EXPECT_TRUE(vol.SameFile(dst + "\\a", src + "\\a"));
     EXPECT_TRUE(vol.SameFile(dst + "\\s\\c", src + "\\s\\c"));
 }
@@ -125,11 +85,8 @@ TEST_F(CopyCommandTest, TreeOfEveryScriptIsLinkedUnderItsOwnNames) {
     op.Answer(kIdYes);
 
     RunCopyCommand(fs, op, src, dst);
-    EXPECT_THAT(
-        op.Events(),
-        ElementsAre(Question("Folder " + dst + " does not exist.\r\nDo you want to create it?",
-                             kAskCreateFolderFlags),
-                    Log(""), Log(Opening()), Log("Completed copying.")));
+    EXPECT_THAT(op.Events(), ElementsAre(AskedToCreate(dst), Log(""), Log(Opening()),
+                                         Log("Completed copying.")));
     EXPECT_EQ(TreePicture(vol, dst), TreePicture(vol, src));
     for (const char* file : files) {
         EXPECT_TRUE(vol.SameFile(dst + "\\" + file, src + "\\" + file)) << file;
@@ -142,9 +99,7 @@ TEST_F(CopyCommandTest, MissingTargetRefusedWithNoLogsNothing) {
     op.Answer(kIdNo);
 
     RunCopyCommand(fs, op, src, dst);
-    EXPECT_THAT(op.Events(), ElementsAre(Question(
-                                 "Folder " + dst + " does not exist.\r\nDo you want to create it?",
-                                 kAskCreateFolderFlags)));
+    EXPECT_THAT(op.Events(), ElementsAre(AskedToCreate(dst)));
     EXPECT_FALSE(vol.Exists(dst));
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "copy/CopyTree.h"
-#include "copy/tests/CopyTestSupport.h"
 #include "core/FolderPair.h"
 #include "core/SystemError.h"
+#include "tests/support/JobTestSupport.h"
 
 namespace tessaline::testing {
 namespace {
@@ -21,18 +21,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr std::uint32_t kCode = kErrorAccessDenied;
-
-std::vector<CallRecord> Failable(const std::vector<CallRecord>& calls) {
-    std::vector<CallRecord> failable;
-    for (const CallRecord& record : calls)
-        if (record.call != FsCall::FindClose) failable.push_back(record);
-    return failable;
-}
-
-bool Changes(const CallRecord& record) {
-    return record.call == FsCall::MakeDirectory || record.call == FsCall::CreateHardLinkA ||
-           record.call == FsCall::DeleteFileA || record.call == FsCall::RemoveDirectoryA;
-}
 
 TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
     TestVolume vol;
@@ -53,12 +41,9 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
     vol.MakeFolder(cleanTarget);
     std::vector<CallRecord> clean;
     std::size_t pairCalls = 0;
-    {
-        FaultFileSystem fs(vol.fs());
-        ScriptedOperator op;
-        ASSERT_TRUE(CheckFolderPair(fs, op, src, cleanTarget));
-        pairCalls = fs.FailableCalls();
-    }
+    ASSERT_TRUE(CallsOfCheck(vol.fs(), pairCalls, [&](FileSystem& fs, Operator& op) {
+        return CheckFolderPair(fs, op, src, cleanTarget);
+    }));
     {
         FaultFileSystem fs(vol.fs());
         ScriptedOperator op;
@@ -72,8 +57,7 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
     std::set<FsCall> swept;
     for (std::size_t n = pairCalls + 1; n <= clean.size(); ++n) {
         const CallRecord& failed = clean[n - 1];
-        SCOPED_TRACE("call " + std::to_string(n) + ": " + FsCallName(failed.call) + " " +
-                     failed.path);
+        SCOPED_TRACE(SweptCall(n, failed));
         swept.insert(failed.call);
         const std::string target = vol.Path("t" + std::to_string(n));
         vol.MakeFolder(target);
@@ -83,12 +67,10 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
 
         RunCopyCommand(fs, op, src, target);
 
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_LE(fs.MostOpenEnumerations(), 1);
+        ExpectEnumerationsOneAtATime(fs);
         EXPECT_EQ(TreePicture(vol, src), sourceBefore);
         for (const CallRecord& record : fs.Calls()) {
-            if (Changes(record)) {
+            if (ChangesTheVolume(record)) {
                 EXPECT_NE(record.path, src);
                 EXPECT_THAT(record.path, Not(StartsWith(src + "\\")));
             }

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "copy/tests/CopyTestSupport.h"
 #include "core/SystemError.h"
+#include "tests/support/JobTestSupport.h"
 
 namespace tessaline::testing {
 namespace {
@@ -20,41 +20,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-class CopyTreeTest : public ::testing::Test {
+class CopyTreeTest : public TreePairTest<> {
   protected:
-    void SetUp() override {
-        src = vol.Path("src");
-        dst = vol.Path("dst");
-        vol.MakeFolder(src);
-        vol.MakeFolder(dst);
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_LE(fs.MostOpenEnumerations(), 1);
-    }
-
-    // The folder's file names in the order this platform enumerates them.
-    std::vector<std::string> FileOrder(const std::string& folder) {
-        ScriptedOperator quiet;
-        FolderListing listing;
-        EXPECT_TRUE(ListFolder(vol.fs(), quiet, folder, listing));
-        std::vector<std::string> names;
-        for (const FileEntry& file : listing.files) names.push_back(file.cFileName);
-        return names;
-    }
-
-    // The folder's sub-folder names in the order this platform enumerates them.
-    std::vector<std::string> FolderOrder(const std::string& folder) {
-        ScriptedOperator quiet;
-        FolderListing listing;
-        EXPECT_TRUE(ListFolder(vol.fs(), quiet, folder, listing));
-        std::vector<std::string> names;
-        for (const FileEntry& folder : listing.folders) names.push_back(folder.cFileName);
-        return names;
-    }
-
     // The calls that change the volume, as "link NEW <- OLD" and "mkdir PATH".
     std::vector<std::string> Changes() const {
         std::vector<std::string> changes;
@@ -69,13 +36,7 @@ class CopyTreeTest : public ::testing::Test {
         return changes;
     }
 
-    std::string Text(std::uint32_t code) { return SystemErrorText(vol.fs(), code); }
-
-    TestVolume vol;
-    ProbeFileSystem fs{vol.fs()};
     ScriptedOperator op;
-    std::string src;
-    std::string dst;
 };
 
 TEST_F(CopyTreeTest, EmptySourceYieldsTrueAndCreatesNothing) {
@@ -125,7 +86,7 @@ TEST_F(CopyTreeTest, LinksFilesFirstThenEachFolderDepthFirst) {
     vol.WriteFile(vol.Path("src\\s\\c"), "c");
     vol.MakeFolder(vol.Path("src\\s\\u"));
     vol.WriteFile(vol.Path("src\\s\\u\\d"), "d");
-    const std::vector<std::string> top = FileOrder(src);
+    const std::vector<std::string> top = FileOrder(vol, src);
     ASSERT_EQ(top.size(), 2u);
 
     ASSERT_TRUE(CopyTree(fs, op, src, dst));
@@ -143,7 +104,7 @@ TEST_F(CopyTreeTest, SiblingFoldersAreEachCopiedWholeBeforeTheNext) {
         vol.MakeFolder(vol.Path(std::string("src\\") + name));
         vol.WriteFile(vol.Path(std::string("src\\") + name + "\\f"), name);
     }
-    const std::vector<std::string> folders = FolderOrder(src);
+    const std::vector<std::string> folders = FolderOrder(vol, src);
     ASSERT_EQ(folders.size(), 3u);
 
     ASSERT_TRUE(CopyTree(fs, op, src, dst));
@@ -219,7 +180,7 @@ TEST_F(CopyTreeTest, SecondOfThreeLinksFailingKeepsTheFirstAndStops) {
     for (const char* name : {"x", "y", "z"}) vol.WriteFile(src + "\\" + name, name);
     vol.MakeFolder(vol.Path("src\\s"));
     vol.WriteFile(vol.Path("src\\s\\c"), "c");
-    const std::vector<std::string> order = FileOrder(src);
+    const std::vector<std::string> order = FileOrder(vol, src);
     ASSERT_EQ(order.size(), 3u);
     fs.FailNth(FsCall::CreateHardLinkA, 2, kErrorNotSameDevice);
 
@@ -238,7 +199,7 @@ TEST_F(CopyTreeTest, SecondOfThreeLinksFailingKeepsTheFirstAndStops) {
 TEST_F(CopyTreeTest, WithoutTheHardLinkCallTheAttemptShowsTwoAlerts) {
     vol.WriteFile(vol.Path("src\\a"), "a");
     vol.WriteFile(vol.Path("src\\b"), "b");
-    const std::vector<std::string> order = FileOrder(src);
+    const std::vector<std::string> order = FileOrder(vol, src);
     fs.MakeHardLinksMissing();
 
     EXPECT_FALSE(CopyTree(fs, op, src, dst));

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,25 +17,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string Replaced(std::string text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) {
-        if (c == from)
-            out += to;
-        else
-            out += c;
-    }
-    return out;
-}
-
-class SplitCommandTest : public ::testing::Test {
+class SplitCommandTest : public CommandPairTest<ProbeFileSystem> {
   protected:
     void SetUp() override {
-        // Blanks and printf directives inside names must reach the log unchanged.
-        src = vol.Path("from %s 1");
-        dst = vol.Path("to %d");
-        vol.MakeFolder(src);
-        vol.WriteFile(src + "\\a", "a");
+        CommandPairTest::SetUp();
         earlier.sourceFolder = "earlier source";
         earlier.targetFolder = "earlier target";
         earlier.diskNumber = 7;
@@ -48,11 +31,7 @@ class SplitCommandTest : public ::testing::Test {
         state = earlier;
     }
 
-    void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_LE(fs.MostOpenEnumerations(), 1);
-    }
+    void TearDown() override { ExpectEnumerationsOneAtATime(fs); }
 
     std::vector<OperatorEvent> Run(const std::string& disk, int estimate, int disks,
                                    int percent) const {
@@ -76,19 +55,9 @@ class SplitCommandTest : public ::testing::Test {
         EXPECT_EQ(state.diskCapacity, earlier.diskCapacity);
     }
 
-    TestVolume vol;
-    ProbeFileSystem fs{vol.fs()};
     ScriptedOperator op;
     SplitState earlier;
     SplitState state;
-    std::string src;
-    std::string dst;
-};
-
-struct TypedCase {
-    const char* name;
-    std::function<std::string(const std::string&)> typed;  // from the text in normal form
-    friend void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SplitCommandTypedTest : public SplitCommandTest,
@@ -108,16 +77,8 @@ TEST_P(SplitCommandTypedTest, LinesShowBothFoldersInNormalForm) {
     EXPECT_EQ(state.diskCapacity, 775946240u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SplitCommandTypedTest,
-    ::testing::Values(TypedCase{"AsIs", [](const std::string& p) { return p; }},
-                      TypedCase{"Slashes",
-                                [](const std::string& p) { return Replaced(p, '\\', "/"); }},
-                      TypedCase{"Blanks", [](const std::string& p) { return "  \t" + p + " \t "; }},
-                      TypedCase{"TrailingBackslash", [](const std::string& p) { return p + "\\"; }},
-                      TypedCase{"DoubledSeparators",
-                                [](const std::string& p) { return Replaced(p, '\\', "\\/"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, SplitCommandTypedTest, ::testing::ValuesIn(TypedForms()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SplitCommandTest, RefusedPairShowsOneAlertLogsNothingAndKeepsTheState) {
     struct Row {
@@ -169,8 +130,7 @@ TEST_F(SplitCommandTest, MissingTargetIsMadeAfterYesThenSplit) {
     dst = vol.Path("out\\cds");
     op.Answer(kIdYes);
     RunSplitCommand(fs, op, src, dst, "80", state);
-    std::vector<OperatorEvent> expected = {Question(
-        "Folder " + dst + " does not exist.\r\nDo you want to create it?", kAskCreateFolderFlags)};
+    std::vector<OperatorEvent> expected = {AskedToCreate(dst)};
     for (const OperatorEvent& event : Run("1", 1, 1, 1)) expected.push_back(event);
     EXPECT_EQ(op.Events(), expected);
     EXPECT_TRUE(vol.SameFile(dst + "\\disk1\\a", src + "\\a"));
@@ -190,11 +150,9 @@ TEST_F(SplitCommandTest, TargetMadeBeforeTheSizeIsRefusedStays) {
     dst = vol.Path("out");
     op.Answer(kIdYes);
     RunSplitCommand(fs, op, src, dst, "12 34", state);
-    EXPECT_THAT(
-        op.Events(),
-        ElementsAre(Question("Folder " + dst + " does not exist.\r\nDo you want to create it?",
-                             kAskCreateFolderFlags),
-                    Alert("Invalid character in size selector: not a number.")));
+    EXPECT_THAT(op.Events(),
+                ElementsAre(AskedToCreate(dst),
+                            Alert("Invalid character in size selector: not a number.")));
     EXPECT_TRUE(vol.IsFolder(dst));
     EXPECT_THAT(Layout(vol, dst), IsEmpty());
 }

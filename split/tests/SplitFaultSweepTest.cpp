@@ -23,18 +23,6 @@ using ::testing::StartsWith;
 
 constexpr std::uint32_t kCode = kErrorAccessDenied;
 
-std::vector<CallRecord> Failable(const std::vector<CallRecord>& calls) {
-    std::vector<CallRecord> failable;
-    for (const CallRecord& record : calls)
-        if (record.call != FsCall::FindClose) failable.push_back(record);
-    return failable;
-}
-
-bool Changes(const CallRecord& record) {
-    return record.call == FsCall::MakeDirectory || record.call == FsCall::CreateHardLinkA ||
-           record.call == FsCall::DeleteFileA || record.call == FsCall::RemoveDirectoryA;
-}
-
 // Notes how many calls had been made when the scan was over and placing began.
 class ScanEndOperator : public ScriptedOperator {
   public:
@@ -69,15 +57,11 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
     const std::string cleanTarget = vol.Path("t0");
     vol.MakeFolder(cleanTarget);
     std::vector<CallRecord> clean;
-    std::vector<OperatorEvent> cleanEvents;
     std::size_t pairCalls = 0;
     std::size_t scanCalls = 0;
-    {
-        FaultFileSystem fs(vol.fs());
-        ScriptedOperator op;
-        ASSERT_TRUE(CheckFolderPair(fs, op, src, cleanTarget));
-        pairCalls = fs.FailableCalls();
-    }
+    ASSERT_TRUE(CallsOfCheck(vol.fs(), pairCalls, [&](FileSystem& fs, Operator& op) {
+        return CheckFolderPair(fs, op, src, cleanTarget);
+    }));
     {
         FaultFileSystem fs(vol.fs());
         ScanEndOperator op(fs);
@@ -97,8 +81,7 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
     for (std::size_t n = pairCalls + 1; n <= clean.size(); ++n) {
         const CallRecord& failed = clean[n - 1];
         const bool scanning = n <= scanCalls;
-        SCOPED_TRACE("call " + std::to_string(n) + (scanning ? " (scan): " : " (placing): ") +
-                     FsCallName(failed.call) + " " + failed.path);
+        SCOPED_TRACE(SweptCall(n, failed, scanning ? "scan" : "placing"));
         swept.insert(failed.call);
         const std::string target = vol.Path("t" + std::to_string(n));
         vol.MakeFolder(target);
@@ -109,12 +92,10 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
 
         RunSplitCommand(fs, op, src, target, "80", state);
 
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_LE(fs.MostOpenEnumerations(), 1);
+        ExpectEnumerationsOneAtATime(fs);
         EXPECT_EQ(Layout(vol, src), sourceBefore);
         for (const CallRecord& record : fs.Calls()) {
-            if (!Changes(record)) continue;
+            if (!ChangesTheVolume(record)) continue;
             // Making a folder that exists fails and changes nothing: a failed query makes the
             // folder path try it for the target's parents.
             const bool ancestor = record.path == target || target.rfind(record.path + "\\", 0) == 0;

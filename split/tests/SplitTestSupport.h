@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "copy/tests/CopyTestSupport.h"
-#include "core/FolderWalk.h"
+#include "tests/support/JobTestSupport.h"
 
 namespace tessaline::testing {
 
@@ -33,25 +32,16 @@ class LinkTimingOperator : public ScriptedOperator {
     std::vector<TimedLine> timed_;
 };
 
-inline void AddLayout(TestVolume& vol, const std::string& folder, const std::string& prefix,
-                      std::vector<std::string>& layout) {
-    ScriptedOperator quiet;
-    FolderListing listing;
-    if (!ListFolder(vol.fs(), quiet, folder, listing)) {
-        layout.push_back(prefix + "?unreadable");
-        return;
-    }
-    for (const FileEntry& file : listing.files) layout.push_back(prefix + file.cFileName);
-    for (const FileEntry& sub : listing.folders) {
-        layout.push_back(prefix + sub.cFileName + "\\");
-        AddLayout(vol, JoinPath(folder, sub.cFileName), prefix + sub.cFileName + "\\", layout);
-    }
-}
-
 // Every entry below folder by its relative path, a folder with a backslash after it, sorted.
 inline std::vector<std::string> Layout(TestVolume& vol, const std::string& folder) {
     std::vector<std::string> layout;
-    AddLayout(vol, folder, "", layout);
+    VisitTree(vol, folder, [&](const VisitedEntry& found) {
+        if (found.entry == nullptr)
+            layout.push_back(found.relative + "unreadable");
+        else
+            layout.push_back(found.folder ? found.relative + "\\" : found.relative);
+        return true;
+    });
     std::sort(layout.begin(), layout.end());
     return layout;
 }

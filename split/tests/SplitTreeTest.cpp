@@ -21,21 +21,8 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-class SplitTreeTest : public ::testing::Test {
+class SplitTreeTest : public TreePairTest<> {
   protected:
-    void SetUp() override {
-        src = vol.Path("src");
-        dst = vol.Path("dst");
-        vol.MakeFolder(src);
-        vol.MakeFolder(dst);
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_LE(fs.MostOpenEnumerations(), 1);
-    }
-
     // A path relative to the source ending in a backslash is an empty folder; any other a file
     // of that many bytes. Parents are made as needed.
     void MakeSource(const std::vector<std::pair<std::string, std::uint64_t>>& entries) {
@@ -71,12 +58,8 @@ class SplitTreeTest : public ::testing::Test {
         }
     }
 
-    TestVolume vol;
-    ProbeFileSystem fs{vol.fs()};
     LinkTimingOperator op{fs};
     SplitState state;
-    std::string src;
-    std::string dst;
 };
 
 struct PlacementCase {
