@@ -44,13 +44,11 @@ std::string LoggedRun(const std::string& folder, bool cleaned) {
 }
 
 // A scratch folder of the test's own holding the source "src" and the target "out".
-class CleanTest : public ProgramTest, public ::testing::WithParamInterface<Group> {
+class CleanTest : public ScratchProgramTest, public ::testing::WithParamInterface<Group> {
   protected:
     void SetUp() override {
-        ProgramTest::SetUp();
+        SetUpScratch("tessaline-clean");
         if (HasFatalFailure()) return;
-        root = MakeScratchFolder("tessaline-clean");
-        ASSERT_FALSE(root.empty());
         source = Join(root, "src");
         target = Join(root, "out");
         ASSERT_TRUE(MakeTree(root, {"src\\", "src\\keep.txt", "src\\sub\\", "out\\"}));
@@ -61,20 +59,10 @@ class CleanTest : public ProgramTest, public ::testing::WithParamInterface<Group
     }
 
     void TearDown() override {
-        ProgramTest::TearDown();
         if (!root.empty()) {
             EXPECT_EQ(TreeOf(source), sourceBefore) << "the source changed";
-            RemoveTree(root);
         }
-    }
-
-    std::string Log() const { return program.Text(IDC_LOG); }
-
-    ::testing::AssertionResult LogReads(const std::string& expected) const {
-        if (e2e::WaitUntil([&] { return Log() == expected; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the log reads \"" << Log() << "\"";
+        ScratchProgramTest::TearDown();
     }
 
     // Types the group's fields and clicks its Clean Target button; the click is posted.
@@ -95,10 +83,7 @@ class CleanTest : public ProgramTest, public ::testing::WithParamInterface<Group
             ADD_FAILURE() << "no box opened for \"" << text << "\"";
             return nullptr;
         }
-        const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
-        EXPECT_EQ(view.caption, "Tessaline");
-        EXPECT_EQ(view.text, text);
-        EXPECT_EQ(view.buttons, buttons);
+        ExpectBoxReads(box, text, buttons);
         EXPECT_TRUE(e2e::WaitUntil([&] {
             return program.FocusWindow() == e2e::ChildWithId(box, focused);
         })) << "the focus is not on button "
@@ -113,16 +98,6 @@ class CleanTest : public ProgramTest, public ::testing::WithParamInterface<Group
         EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
     }
 
-    void ExpectNoFurtherBox() const {
-        const bool closed = program.WaitForNoBox();
-        Log();  // answers only once the command has returned or opened another box
-        for (HWND other : program.OtherDialogs()) {
-            ADD_FAILURE() << "a box is open: \"" << e2e::ReadMessageBox(other).text << "\"";
-        }
-        EXPECT_TRUE(closed) << "the box did not close";
-        EXPECT_TRUE(program.Running());
-    }
-
     void ExpectStored(const char* name, const std::string& text) const {
         bool found = false;
         EXPECT_EQ(StoredSetting(name, &found), text) << name;
@@ -133,7 +108,6 @@ class CleanTest : public ProgramTest, public ::testing::WithParamInterface<Group
         return "Do you want to delete contents of folder " + target + " ?";
     }
 
-    std::string root;
     std::string source;
     std::string target;
     Tree sourceBefore;

@@ -30,16 +30,6 @@ const Tree kSourceTree = {
     "notes.md",
 };
 
-bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const BOOL read = GetFileInformationByHandle(file, info);
-    CloseHandle(file);
-    return read != 0;
-}
-
 // The target holds exactly the source's folders and files, and each of its files is the second
 // name of the source file, not a copy of it.
 ::testing::AssertionResult IsLinkedCopy(const std::string& source, const std::string& target,
@@ -52,22 +42,9 @@ bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
     }
     for (const std::string& entry : expected) {
         if (IsFolderEntry(entry)) continue;
-        BY_HANDLE_FILE_INFORMATION from{}, to{};
-        if (!ReadIdentity(Join(source, entry), &from) || !ReadIdentity(Join(target, entry), &to)) {
-            return ::testing::AssertionFailure()
-                   << LastErrorText("reading the identity of " + entry);
-        }
-        if (to.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            return ::testing::AssertionFailure() << entry << " is a folder in the target";
-        }
-        if (from.dwVolumeSerialNumber != to.dwVolumeSerialNumber ||
-            from.nFileIndexHigh != to.nFileIndexHigh || from.nFileIndexLow != to.nFileIndexLow) {
-            return ::testing::AssertionFailure() << entry << " is not a link to its source file";
-        }
-        if (to.nNumberOfLinks != 2) {
-            return ::testing::AssertionFailure()
-                   << entry << " has " << to.nNumberOfLinks << " names instead of 2";
-        }
+        const ::testing::AssertionResult linked =
+            IsSecondNameOf(entry, Join(target, entry), Join(source, entry));
+        if (!linked) return linked;
     }
     return ::testing::AssertionSuccess();
 }
@@ -78,39 +55,26 @@ std::string LoggedRun(const std::string& source, const std::string& target, cons
     return "\r\n\r\nCopying folder " + source + " to " + target + " ...\r\n" + closing;
 }
 
-// The program under test with a scratch folder of the test's own under the prefix's temporary
-// folder, which holds the source tree "src" and a file "list.txt".
-class CopyTest : public ProgramTest {
+// The question for a target folder that does not exist.
+std::string QuestionToCreate(const std::string& folder) {
+    return "Folder " + folder + " does not exist.\r\nDo you want to create it?";
+}
+
+// The scratch folder holds the source tree "src" and a file "list.txt".
+class CopyTest : public ScratchProgramTest {
   protected:
     void SetUp() override {
-        ProgramTest::SetUp();
+        SetUpScratch("tessaline-copy");
         if (HasFatalFailure()) return;
-        root = MakeScratchFolder("tessaline-copy");
-        ASSERT_FALSE(root.empty());
         ASSERT_NE(Upper(root.substr(0, 2)), "Z:") << "the refusals take Z: for the other drive";
         source = Join(root, "src");
         ASSERT_TRUE(MakeTree(root, {"src\\", "list.txt"}));
         ASSERT_TRUE(MakeTree(source, kSourceTree));
     }
 
-    void TearDown() override {
-        ProgramTest::TearDown();
-        if (!root.empty()) RemoveTree(root);
-    }
-
     // Fills the placeholders <tmp> (the scratch folder) and <TMP> (the same in capitals).
     std::string Filled(const char* text) const {
         return Replaced(Replaced(text, "<tmp>", root), "<TMP>", Upper(root));
-    }
-
-    std::string Log() const { return program.Text(IDC_LOG); }
-
-    // Waits for the log to read `expected`; the command handles no message until it ends.
-    ::testing::AssertionResult LogReads(const std::string& expected) const {
-        if (e2e::WaitUntil([&] { return Log() == expected; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the log reads \"" << Log() << "\"";
     }
 
     // Types the two fields and clicks Copy; the click is posted, so a box does not block the test.
@@ -125,26 +89,10 @@ class CopyTest : public ProgramTest {
     // Checks the open box's caption, text and buttons, then presses `answer`.
     void Answer(HWND box, const std::string& text, const std::vector<int>& buttons,
                 int answer) const {
-        const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
-        EXPECT_EQ(view.caption, "Tessaline");
-        EXPECT_EQ(view.text, text);
-        EXPECT_EQ(view.buttons, buttons);
+        ExpectBoxReads(box, text, buttons);
         e2e::PostClick(e2e::ChildWithId(box, answer));
     }
 
-    // After the last box: no other opens, and the program goes on.
-    void ExpectNoFurtherBox() const {
-        const bool closed = program.WaitForNoBox();
-        // The log answers only once the command has returned or opened another box.
-        Log();
-        for (HWND other : program.OtherDialogs()) {
-            ADD_FAILURE() << "a box is open: \"" << e2e::ReadMessageBox(other).text << "\"";
-        }
-        EXPECT_TRUE(closed) << "the box did not close";
-        EXPECT_TRUE(program.Running());
-    }
-
-    std::string root;
     std::string source;
 };
 
@@ -173,8 +121,7 @@ TEST_P(CopyQuestionTest, MissingTargetIsMadeAndFilledOnlyAfterYes) {
     const HWND box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no question for the missing target";
     EXPECT_EQ(Log(), "") << "the log was written before the question";
-    Answer(box, "Folder " + target + " does not exist.\r\nDo you want to create it?", {IDYES, IDNO},
-           c.answer);
+    Answer(box, QuestionToCreate(target), {IDYES, IDNO}, c.answer);
     if (c.copied) {
         EXPECT_TRUE(LogReads(LoggedRun(source, target, "Completed copying.")));
         ExpectNoFurtherBox();
@@ -311,8 +258,7 @@ TEST_F(CopyScriptsTest, EveryNameIsLinkedAndShownWhole) {
     ASSERT_TRUE(StartCopy(scripts, target));
     const HWND question = program.WaitForBox();
     ASSERT_NE(question, nullptr) << "no question for the missing target";
-    Answer(question, "Folder " + target + " does not exist.\r\nDo you want to create it?",
-           {IDYES, IDNO}, IDYES);
+    Answer(question, QuestionToCreate(target), {IDYES, IDNO}, IDYES);
     const std::string firstRun = LoggedRun(scripts, target, "Completed copying.");
     EXPECT_TRUE(LogReads(firstRun));
     ExpectNoFurtherBox();
@@ -512,8 +458,7 @@ TEST_F(CopyGuardTest, FoldersThatOnlyLookNestedAreCopied) {
     ASSERT_TRUE(StartCopy(source, sibling));
     const HWND question = program.WaitForBox();
     ASSERT_NE(question, nullptr) << "no question for the missing target";
-    Answer(question, "Folder " + sibling + " does not exist.\r\nDo you want to create it?",
-           {IDYES, IDNO}, IDYES);
+    Answer(question, QuestionToCreate(sibling), {IDYES, IDNO}, IDYES);
     std::string log = LoggedRun(source, sibling, "Completed copying.");
     EXPECT_TRUE(LogReads(log));
     ExpectNoFurtherBox();

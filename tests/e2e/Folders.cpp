@@ -108,6 +108,36 @@ bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL read = GetFileInformationByHandle(file, info);
+    CloseHandle(file);
+    return read != 0;
+}
+
+::testing::AssertionResult IsSecondNameOf(const std::string& entry, const std::string& link,
+                                          const std::string& original) {
+    BY_HANDLE_FILE_INFORMATION from{}, to{};
+    if (!ReadIdentity(original, &from) || !ReadIdentity(link, &to)) {
+        return ::testing::AssertionFailure() << LastErrorText("reading the identity of " + entry);
+    }
+    if (to.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return ::testing::AssertionFailure() << entry << " is a folder in the target";
+    }
+    if (from.dwVolumeSerialNumber != to.dwVolumeSerialNumber ||
+        from.nFileIndexHigh != to.nFileIndexHigh || from.nFileIndexLow != to.nFileIndexLow) {
+        return ::testing::AssertionFailure() << entry << " is not a link to its source file";
+    }
+    if (to.nNumberOfLinks != 2) {
+        return ::testing::AssertionFailure()
+               << entry << " has " << to.nNumberOfLinks << " names instead of 2";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::string MakeScratchFolder(const std::string& prefix) {
     char temp[MAX_PATH] = {};
     const DWORD length = GetTempPathA(sizeof temp, temp);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/WindowsSupport.h"
+
 namespace tessaline::testing {
 
 // The folder, a backslash unless it is empty or ends in one, and the name.
@@ -29,6 +31,13 @@ Tree Sorted(Tree tree);
 // Removes root and everything in it, read-only files included.
 void RemoveTree(const std::string& root);
 bool Exists(const std::string& path);
+// The file at `link` is a second name of the file at `original`, which has no third; `entry`
+// names them in a failure.
+::testing::AssertionResult IsSecondNameOf(const std::string& entry, const std::string& link,
+                                          const std::string& original);
+// The volume, file index and count of names of what the path opens, a folder too; false (with
+// the last error) when it cannot be opened.
+bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info);
 // A fresh folder "<prefix>-<process id>" in the temporary folder; empty after a test failure.
 std::string MakeScratchFolder(const std::string& prefix);
 

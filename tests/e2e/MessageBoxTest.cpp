@@ -66,10 +66,7 @@ void MessageBoxTest::RaiseReadAndAnswer(const BoxCase& c) {
     ASSERT_NE(box, nullptr) << "no message box opened";
     EXPECT_FALSE(IsWindowEnabled(program.dialog())) << "the box is not modal";
 
-    const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
-    EXPECT_EQ(view.caption, "Tessaline");
-    EXPECT_EQ(view.text, c.text);
-    EXPECT_EQ(view.buttons, c.buttons);
+    ExpectBoxReads(box, c.text, c.buttons);
 
     if (c.answer == 0) {
         e2e::PostKey(box, VK_RETURN);

@@ -2,6 +2,8 @@
 #include "tests/e2e/ProgramTest.h"
 
 #include "core/WindowsSupport.h"
+#include "resources/resource.h"
+#include "tests/e2e/Folders.h"
 
 namespace tessaline::testing {
 
@@ -52,6 +54,45 @@ void ProgramTest::SetUp() {
     const LONG removed = RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
     ASSERT_TRUE(removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) << removed;
     ASSERT_TRUE(program.Start(exe)) << program.error();
+}
+
+void ExpectBoxReads(HWND box, const std::string& text, const std::vector<int>& buttons) {
+    const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
+    EXPECT_EQ(view.caption, "Tessaline");
+    EXPECT_EQ(view.text, text);
+    EXPECT_EQ(view.buttons, buttons);
+}
+
+void ScratchProgramTest::SetUpScratch(const std::string& prefix) {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    root = MakeScratchFolder(prefix);
+    ASSERT_FALSE(root.empty());
+}
+
+void ScratchProgramTest::TearDown() {
+    ProgramTest::TearDown();
+    if (!root.empty()) RemoveTree(root);
+}
+
+std::string ScratchProgramTest::Log() const { return program.Text(IDC_LOG); }
+
+::testing::AssertionResult ScratchProgramTest::LogReads(const std::string& expected) const {
+    if (e2e::WaitUntil([&] { return Log() == expected; })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the log reads \"" << Log() << "\"";
+}
+
+void ScratchProgramTest::ExpectNoFurtherBox() const {
+    const bool closed = program.WaitForNoBox();
+    // The log answers only once the command has returned or opened another box.
+    Log();
+    for (HWND other : program.OtherDialogs()) {
+        ADD_FAILURE() << "a box is open: \"" << e2e::ReadMessageBox(other).text << "\"";
+    }
+    EXPECT_TRUE(closed) << "the box did not close";
+    EXPECT_TRUE(program.Running());
 }
 
 }  // namespace tessaline::testing

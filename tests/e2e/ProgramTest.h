@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/Driver.h"
 
@@ -24,6 +25,27 @@ class ProgramTest : public ::testing::Test {
     void TearDown() override;
 
     e2e::Program program;
+};
+
+// Checks an open box's caption, text and buttons.
+void ExpectBoxReads(HWND box, const std::string& text, const std::vector<int>& buttons);
+
+// The program under test with a scratch folder `root` of the test's own under the prefix's
+// temporary folder, removed with everything in it at the end.
+class ScratchProgramTest : public ProgramTest {
+  protected:
+    // Starts the program and makes the folder "<prefix>-<process id>"; a derived SetUp calls it
+    // first and returns on a fatal failure.
+    void SetUpScratch(const std::string& prefix);
+    void TearDown() override;
+
+    std::string Log() const;
+    // Waits for the log to read `expected`; the command handles no message until it ends.
+    ::testing::AssertionResult LogReads(const std::string& expected) const;
+    // After the last box: no other opens, and the program goes on.
+    void ExpectNoFurtherBox() const;
+
+    std::string root;
 };
 
 }  // namespace tessaline::testing

@@ -33,16 +33,6 @@ constexpr std::uint64_t kMB = 1048576;
     return ::testing::AssertionSuccess();
 }
 
-bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const BOOL read = GetFileInformationByHandle(file, info);
-    CloseHandle(file);
-    return read != 0;
-}
-
 // The target holds exactly the expected disk folders and files, and each file is the second name
 // of the source file at the same path below its disk folder.
 ::testing::AssertionResult IsSplitOf(const std::string& source, const std::string& target,
@@ -56,33 +46,28 @@ bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
     for (const std::string& entry : expected) {
         if (entry.back() == '\\') continue;
         const std::string relative = entry.substr(entry.find('\\') + 1);
-        BY_HANDLE_FILE_INFORMATION from{}, to{};
-        if (!ReadIdentity(Join(source, relative), &from) ||
-            !ReadIdentity(Join(target, entry), &to)) {
-            return ::testing::AssertionFailure()
-                   << LastErrorText("reading the identity of " + entry);
-        }
-        if (from.dwVolumeSerialNumber != to.dwVolumeSerialNumber ||
-            from.nFileIndexHigh != to.nFileIndexHigh || from.nFileIndexLow != to.nFileIndexLow) {
-            return ::testing::AssertionFailure() << entry << " is not a link to its source file";
-        }
-        if (to.nNumberOfLinks != 2) {
-            return ::testing::AssertionFailure()
-                   << entry << " has " << to.nNumberOfLinks << " names instead of 2";
-        }
+        const ::testing::AssertionResult linked =
+            IsSecondNameOf(entry, Join(target, entry), Join(source, relative));
+        if (!linked) return linked;
     }
     return ::testing::AssertionSuccess();
 }
 
-// The program under test with a scratch folder of the test's own under the prefix's temporary
-// folder, holding the source tree "src" (1000 MB that take no room) and an empty target "out".
-class SplitTest : public ProgramTest {
+// The pane's text of a run on a fresh pane up to its "Splitting folder" line: each line goes in
+// after a line break, and each run starts with an empty line.
+std::string LoggedStart(const std::string& source, const std::string& target, int estimate) {
+    return "\r\n\r\nScanning source folder " + source +
+           " ...\r\nEstimated approximate number of disks required is " + std::to_string(estimate) +
+           "\r\nSplitting folder " + source + " to " + target + " ...";
+}
+
+// The scratch folder holds the source tree "src" (1000 MB that take no room) and an empty target
+// "out".
+class SplitTest : public ScratchProgramTest {
   protected:
     void SetUp() override {
-        ProgramTest::SetUp();
+        SetUpScratch("tessaline-split");
         if (HasFatalFailure()) return;
-        root = MakeScratchFolder("tessaline-split");
-        ASSERT_FALSE(root.empty());
         source = Join(root, "src");
         target = Join(root, "out");
         for (const std::string& folder : {source, Join(source, "sub"), target}) {
@@ -94,21 +79,7 @@ class SplitTest : public ProgramTest {
         ASSERT_TRUE(MakeLargeFile(Join(source, "sub\\c.iso"), 200 * kMB - 1));
     }
 
-    void TearDown() override {
-        ProgramTest::TearDown();
-        if (!root.empty()) RemoveTree(root);
-    }
-
-    std::string Log() const { return program.Text(IDC_LOG); }
     HWND SizeField() const { return e2e::FindDescendant(program.control(IDC_SPLIT_SIZE), "Edit"); }
-
-    // Waits for the log to read `expected`; the command handles no message until it ends.
-    ::testing::AssertionResult LogReads(const std::string& expected) const {
-        if (e2e::WaitUntil([&] { return Log() == expected; })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the log reads \"" << Log() << "\"";
-    }
 
     ::testing::AssertionResult TypeFolders() const {
         if (!program.SetText(IDC_SPLIT_FROM, source) || !program.SetText(IDC_SPLIT_TO, target)) {
@@ -119,15 +90,11 @@ class SplitTest : public ProgramTest {
 
     // Checks the open box's caption, text and its one OK button, then presses it.
     void AcknowledgeAlert(HWND box, const std::string& text) const {
-        const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
-        EXPECT_EQ(view.caption, "Tessaline");
-        EXPECT_EQ(view.text, text);
-        EXPECT_EQ(view.buttons, std::vector<int>{IDOK});
+        ExpectBoxReads(box, text, {IDOK});
         e2e::PostClick(e2e::ChildWithId(box, IDOK));
         EXPECT_TRUE(program.WaitForNoBox()) << "the alert did not close";
     }
 
-    std::string root;
     std::string source;
     std::string target;
 };
@@ -141,13 +108,8 @@ TEST_F(SplitTest, SplitsOverTwoDisksAndASecondRunFailsAtItsFirstLink) {
     ASSERT_EQ(e2e::TextOf(selector), "740 (CD)");
     program.Click(IDC_SPLIT);
 
-    const std::string firstRun = "\r\n\r\nScanning source folder " + source +
-                                 " ...\r\n"
-                                 "Estimated approximate number of disks required is 2\r\n"
-                                 "Splitting folder " +
-                                 source + " to " + target +
-                                 " ...\r\n"
-                                 "Creating disk 1 ...\r\n"
+    const std::string firstRun = LoggedStart(source, target, 2) +
+                                 "\r\nCreating disk 1 ...\r\n"
                                  "Creating disk 2 ...\r\n"
                                  "Completed splitting into 2 disks, last disk is 67% full.";
     EXPECT_TRUE(LogReads(firstRun));
@@ -164,13 +126,8 @@ TEST_F(SplitTest, SplitsOverTwoDisksAndASecondRunFailsAtItsFirstLink) {
     const std::string link = Join(target, "disk1\\a.iso");
     AcknowledgeAlert(box, "Unable to create hard link " + link + " for source file " +
                               Join(source, "a.iso") + "\r\n\r\nFile already exists.");
-    EXPECT_TRUE(LogReads(firstRun + "\r\n\r\nScanning source folder " + source +
-                         " ...\r\n"
-                         "Estimated approximate number of disks required is 2\r\n"
-                         "Splitting folder " +
-                         source + " to " + target +
-                         " ...\r\n"
-                         "Creating disk 1 ...\r\n"
+    EXPECT_TRUE(LogReads(firstRun + LoggedStart(source, target, 2) +
+                         "\r\nCreating disk 1 ...\r\n"
                          "FAILED TO SPLIT."));
     EXPECT_TRUE(IsSplitOf(source, target, disks)) << "the failed run changed the target";
     EXPECT_TRUE(program.Running());
@@ -240,11 +197,7 @@ TEST_F(SplitTest, NamesOfEveryScriptAreSplitInCodePointOrderAndCleaned) {
         ASSERT_TRUE(MakeLargeFile(Join(scripts, *it), 60 * kMB));
     }
     std::vector<std::string> expected;
-    std::string log = "\r\n\r\nScanning source folder " + scripts +
-                      " ...\r\n"
-                      "Estimated approximate number of disks required is 8\r\n"
-                      "Splitting folder " +
-                      scripts + " to " + disks + " ...";
+    std::string log = LoggedStart(scripts, disks, 8);
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const std::string disk = "disk" + std::to_string(i + 1) + "\\";
         expected.push_back(disk);
