@@ -34,12 +34,8 @@ class CleanCommandTest : public JobTest<PurgeProbe> {
         EXPECT_EQ(vol.ReadFile(source + "\\keep"), "keep") << "the source was touched";
     }
 
-    OperatorEvent Asked(const std::string& folder) const {
-        return Question("Do you want to delete contents of folder " + folder + " ?",
-                        kAskCleanFolderFlags);
-    }
     std::vector<OperatorEvent> Cleaned(const std::string& folder) const {
-        return {Asked(folder), Log(""), Log("Cleaning data from folder " + folder + " ..."),
+        return {AskedToClean(folder), Log(""), Log("Cleaning data from folder " + folder + " ..."),
                 Log("Cleaned data from folder " + folder + ".")};
     }
 
@@ -63,7 +59,7 @@ TEST_F(CleanCommandTest, AnythingButOkDeletesAndLogsNothing) {
         ScriptedOperator asked;
         asked.Answer(answer);
         RunCleanCommand(fs, asked, target, source);
-        EXPECT_THAT(asked.Events(), ElementsAre(Asked(target))) << answer;
+        EXPECT_THAT(asked.Events(), ElementsAre(AskedToClean(target))) << answer;
     }
     EXPECT_THAT(fs.Deletions(), IsEmpty());
     EXPECT_THAT(Remaining(vol, target), ElementsAre("a", "s\\", "s\\b"));
@@ -85,12 +81,12 @@ TEST_F(CleanCommandTest, MissingFolderIsAskedAboutAndFailsInThePurge) {
     const std::string missing = vol.Path("gone");
     op.Answer(kIdOk);
     RunCleanCommand(fs, op, missing, source);
-    EXPECT_THAT(
-        op.Events(),
-        ElementsAre(Asked(missing), Log(""), Log("Cleaning data from folder " + missing + " ..."),
-                    Alert("Unable to enumerate folder " + missing + "\r\n\r\n" +
-                          SystemErrorText(vol.fs(), kErrorPathNotFound)),
-                    Log("Failed to clean data from folder " + missing + ".")));
+    EXPECT_THAT(op.Events(),
+                ElementsAre(AskedToClean(missing), Log(""),
+                            Log("Cleaning data from folder " + missing + " ..."),
+                            Alert("Unable to enumerate folder " + missing + "\r\n\r\n" +
+                                  SystemErrorText(vol.fs(), kErrorPathNotFound)),
+                            Log("Failed to clean data from folder " + missing + ".")));
 }
 
 TEST_F(CleanCommandTest, InvalidTextIsRefusedBeforeTheQuestion) {
@@ -110,7 +106,7 @@ TEST_F(CleanCommandTest, DriveRootIsAskedAboutInItsOwnForm) {
     const std::string root = vol.Root().substr(0, 3);
     op.Answer(kIdCancel);
     RunCleanCommand(fs, op, root.substr(0, 2) + "/", "");
-    EXPECT_THAT(op.Events(), ElementsAre(Asked(root)));
+    EXPECT_THAT(op.Events(), ElementsAre(AskedToClean(root)));
     EXPECT_THAT(fs.Deletions(), IsEmpty());
 }
 
@@ -170,7 +166,7 @@ TEST_F(CleanCommandTest, TargetNestedWithTheGroupsSourceIsRefused) {
         if (c.refusal != nullptr)
             EXPECT_THAT(asked.Events(), ElementsAre(Alert(c.refusal)));
         else
-            EXPECT_THAT(asked.Events(), ElementsAre(Asked(shown)));
+            EXPECT_THAT(asked.Events(), ElementsAre(AskedToClean(shown)));
     }
     EXPECT_THAT(fs.Deletions(), IsEmpty());
 }

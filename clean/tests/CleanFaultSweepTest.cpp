@@ -91,13 +91,11 @@ TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
             default:
                 ADD_FAILURE() << "a Clean Target run made an unexpected call";
         }
-        EXPECT_THAT(
-            op.Events(),
-            ElementsAre(Question("Do you want to delete contents of folder " + target + " ?",
-                                 kAskCleanFolderFlags),
-                        Log(""), Log("Cleaning data from folder " + target + " ..."),
-                        Alert(alert + "\r\n\r\n" + systemText),
-                        Log("Failed to clean data from folder " + target + ".")));
+        EXPECT_THAT(op.Events(),
+                    ElementsAre(AskedToClean(target), Log(""),
+                                Log("Cleaning data from folder " + target + " ..."),
+                                Alert(alert + "\r\n\r\n" + systemText),
+                                Log("Failed to clean data from folder " + target + ".")));
     }
     EXPECT_EQ(swept, (std::set<FsCall>{FsCall::FindFirstFileA, FsCall::FindNextFileA,
                                        FsCall::DeleteFileA, FsCall::RemoveDirectoryA}));

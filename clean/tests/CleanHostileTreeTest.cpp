@@ -22,23 +22,18 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-constexpr std::uint32_t kErrorInvalidName = 123;
-constexpr std::uint32_t kErrorFilenameExcedRange = 206;
 constexpr std::uint32_t kErrorCantResolveFilename = 1921;
 
-class CleanHostileTreeTest : public ::testing::Test {
+class CleanHostileTreeTest : public HostileTreeTest<PurgeProbe> {
   protected:
     void SetUp() override {
-        vol.MakeFolder(outside);
-        vol.WriteFile(outside + "\\keep", "keep");
+        HostileTreeTest::SetUp();
         vol.MakeFolder(target);
     }
 
     void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
+        HostileTreeTest::TearDown();
         EXPECT_THAT(fs.DeletedWhileListing(), IsEmpty());
-        EXPECT_EQ(vol.ReadFile(outside + "\\keep"), "keep");
     }
 
     void Clean() {
@@ -47,22 +42,15 @@ class CleanHostileTreeTest : public ::testing::Test {
     }
     // The question, the opening line, then the alerts and the closing line given.
     void ExpectRun(const std::vector<std::string>& alerts, bool cleaned) {
-        std::vector<OperatorEvent> expected = {
-            Question("Do you want to delete contents of folder " + target + " ?",
-                     kAskCleanFolderFlags),
-            Log(""), Log("Cleaning data from folder " + target + " ...")};
+        std::vector<OperatorEvent> expected = {AskedToClean(target), Log(""),
+                                               Log("Cleaning data from folder " + target + " ...")};
         for (const std::string& alert : alerts) expected.push_back(Alert(alert));
         expected.push_back(Log(cleaned ? "Cleaned data from folder " + target + "."
                                        : "Failed to clean data from folder " + target + "."));
         EXPECT_THAT(op.Events(), ::testing::ElementsAreArray(expected));
     }
-    std::string Words(std::uint32_t code) { return "\r\n\r\n" + SystemErrorText(vol.fs(), code); }
 
-    TestVolume vol;
-    PurgeProbe fs{vol.fs()};
-    ScriptedOperator op;
     std::string target = vol.Path("target");
-    std::string outside = vol.Path("outside");
 };
 
 // Files and folders whose paths are as long as the platform's folder calls take are removed.
@@ -81,20 +69,13 @@ TEST_F(CleanHostileTreeTest, PathsAtTheLimitAreRemoved) {
 TEST_F(CleanHostileTreeTest, DeepTreeStopsAtThePathLimitWithOneAlert) {
     vol.WriteFile(target + "\\top", "top");
     const std::string name(50, 'n');
-    const int depth = static_cast<int>(vol.LongestPath() / (name.size() + 1)) + 3;
+    const int depth = DepthPastTheLimit(vol, name);
     const std::string deepest = vol.MakeFolderChain(target, name, depth);
     const auto levels = ChainLevels(target, name, depth);
     Clean();
     ASSERT_THAT(op.Alerts(), SizeIs(1));
     const std::string alert = op.Alerts()[0];
-    // The level refused: the first past the limit as the platform counts it (the host the
-    // folder, Windows and Wine the listing pattern as well, Wine one character more).
-    std::string refused;
-    for (std::size_t limit = vol.LongestPath() - 4; limit <= vol.LongestPath() + 1; ++limit) {
-        const std::string level = FirstLongerThan(levels, limit);
-        if (alert == "Unable to enumerate folder " + level + Words(kErrorFilenameExcedRange))
-            refused = level;
-    }
+    const std::string refused = RefusedLevel(levels, alert);
     ASSERT_FALSE(refused.empty()) << alert;
     ExpectRun({alert}, false);
     EXPECT_FALSE(vol.Exists(target + "\\top"));
@@ -113,11 +94,9 @@ TEST_F(CleanHostileTreeTest, NamesBeyondAsciiAreRemovedWhereTheCodePageSpellsThe
         SCOPED_TRACE(name.label);
         ScriptedOperator rowOp;
         vol.WriteFileNamedInUtf8(target, name.utf8, "x");
-        FolderListing listing;
-        ScriptedOperator quiet;
-        ASSERT_TRUE(ListFolder(vol.fs(), quiet, target, listing));
-        ASSERT_THAT(listing.files, SizeIs(1));
-        const std::string listed = listing.files[0].cFileName;
+        const std::vector<std::string> files = FileOrder(vol, target);
+        ASSERT_THAT(files, SizeIs(1));
+        const std::string listed = files[0];
         rowOp.Answer(kIdOk);
         RunCleanCommand(fs, rowOp, target, "");
         std::string narrow;

@@ -41,6 +41,12 @@ class PurgeProbe : public ProbeFileSystem {
     std::vector<std::string> deletedWhileListing_;
 };
 
+// The question before a folder's contents are deleted.
+inline OperatorEvent AskedToClean(const std::string& folder) {
+    return Question("Do you want to delete contents of folder " + folder + " ?",
+                    kAskCleanFolderFlags);
+}
+
 // Every entry below a folder by its relative path, sorted; folders end in a backslash. A folder
 // link shows with "->" after it and is not entered. Read through the real file system.
 inline std::vector<std::string> Remaining(TestVolume& vol, const std::string& folder) {

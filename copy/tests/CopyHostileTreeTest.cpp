@@ -5,15 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "copy/CopyTree.h"
-#include "copy/tests/CopyTestSupport.h"
 #include "core/SystemError.h"
 #include "tests/support/HostileTree.h"
+#include "tests/support/JobTestSupport.h"
 
 namespace tessaline::testing {
 namespace {
@@ -23,20 +22,10 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 
-constexpr std::uint32_t kErrorInvalidName = 123;
-constexpr std::uint32_t kErrorFilenameExcedRange = 206;
-
-class CopyHostileTreeTest : public ::testing::Test {
+class CopyHostileTreeTest : public HostileTreeTest<FaultFileSystem> {
   protected:
-    void SetUp() override {
-        vol.MakeFolder(outside);
-        vol.WriteFile(outside + "\\keep", "keep");
-    }
-
     void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
-        EXPECT_EQ(vol.ReadFile(outside + "\\keep"), "keep");
+        HostileTreeTest::TearDown();
         EXPECT_EQ(vol.LinkCount(outside + "\\keep"), 1u);
     }
 
@@ -50,17 +39,9 @@ class CopyHostileTreeTest : public ::testing::Test {
     static std::string Opening(const std::string& from, const std::string& to) {
         return "Copying folder " + from + " to " + to + " ...";
     }
-    std::string SystemText(std::uint32_t code) { return SystemErrorText(vol.fs(), code); }
-    std::string LinkAlert(const std::string& target, const std::string& source) {
-        return "Unable to create hard link " + target + " for source file " + source;
-    }
 
-    TestVolume vol;
-    FaultFileSystem fs{vol.fs()};
-    ScriptedOperator op;
     std::string src = vol.Path("src");
     std::string dst = vol.Path("dst");
-    std::string outside = vol.Path("outside");
 };
 
 // A file whose path is as long as the platform's folder calls take is linked, from either side.
@@ -96,8 +77,8 @@ TEST_F(CopyHostileTreeTest, PathsAtTheLimitAreCopiedAndPastItTheReportTellsTheTr
             EXPECT_EQ(rowOp.LogLines().back(), "Completed copying.");
             EXPECT_TRUE(vol.SameFile(target, source));
         } else {
-            EXPECT_THAT(rowOp.Alerts(), ElementsAre(LinkAlert(target, source) + "\r\n\r\n" +
-                                                    SystemText(kErrorFilenameExcedRange)));
+            EXPECT_THAT(rowOp.Alerts(),
+                        ElementsAre(LinkAlert(target, source) + Words(kErrorFilenameExcedRange)));
             EXPECT_EQ(rowOp.LogLines().back(), "Failed to copy.");
         }
     }
@@ -120,7 +101,7 @@ TEST_P(CopyDeepTreeTest, GoesAsDeepAsTheLimitLetsAndStopsWithOneAlert) {
     dst = vol.Path(GetParam().sourceFirst ? "t" : longRoot);
     vol.MakeFolder(src);
     const std::string name(50, 'n');
-    const int depth = static_cast<int>(vol.LongestPath() / (name.size() + 1)) + 3;
+    const int depth = DepthPastTheLimit(vol, name);
     vol.MakeFolderChain(src, name, depth);
     vol.WriteFile(src + "\\top", "top");
     const auto sourceLevels = ChainLevels(src, name, depth);
@@ -133,7 +114,7 @@ TEST_P(CopyDeepTreeTest, GoesAsDeepAsTheLimitLetsAndStopsWithOneAlert) {
     // The level refused: the first past the limit as the platform counts it, where a folder is
     // made or listed. The host counts the folder, Windows and Wine the listing pattern ("\\*.*")
     // as well, and Wine takes one character more than Windows.
-    const std::string tooLong = "\r\n\r\n" + SystemText(kErrorFilenameExcedRange);
+    const std::string tooLong = Words(kErrorFilenameExcedRange);
     std::size_t refusedLevel = 0;  // 1 for the first level below the roots
     bool refusedTargetMade = false;
     for (std::size_t limit = vol.LongestPath() - 4; limit <= vol.LongestPath() + 1; ++limit) {
@@ -172,15 +153,8 @@ TEST_F(CopyHostileTreeTest, NamesBeyondAsciiAreCopiedWhereTheCodePageSpellsThem)
     for (const ForeignName& name : kForeignNames) {
         SCOPED_TRACE(name.label);
         ScriptedOperator rowOp;
-        const std::string from = vol.Path(std::string("from-") + name.label);
-        const std::string to = vol.Path(std::string("to-") + name.label);
-        vol.MakeFolder(from);
-        vol.WriteFileNamedInUtf8(from, name.utf8, "x");
-        FolderListing listing;
-        ScriptedOperator quiet;
-        ASSERT_TRUE(ListFolder(vol.fs(), quiet, from, listing));
-        ASSERT_THAT(listing.files, SizeIs(1));
-        const std::string listed = listing.files[0].cFileName;
+        std::string from, to, listed;
+        ASSERT_TRUE(MakeForeignSource(name, from, to, listed));
 
         Copy(rowOp, from, to);
         std::string narrow;
@@ -192,7 +166,7 @@ TEST_F(CopyHostileTreeTest, NamesBeyondAsciiAreCopiedWhereTheCodePageSpellsThem)
             EXPECT_THAT(listed, ::testing::HasSubstr("?"));
             EXPECT_THAT(rowOp.Alerts(),
                         ElementsAre(LinkAlert(to + "\\" + listed, from + "\\" + listed) +
-                                    "\r\n\r\n" + SystemText(kErrorInvalidName)));
+                                    Words(kErrorInvalidName)));
             EXPECT_THAT(rowOp.LogLines(), ElementsAre("", Opening(from, to), "Failed to copy."));
         }
     }
@@ -221,89 +195,56 @@ TEST_F(CopyHostileTreeTest, NameFoldedOntoASiblingNeverLinksTheWrongFile) {
     }
 }
 
-struct ChangeCase {
-    const char* label;
-    FsCall call;  // the change comes just before this call on this path
-    std::function<std::string(const std::string& src, const std::string& dst)> path;
-    std::function<void(TestVolume& vol, const std::string& src)> change;
-    std::function<std::string(const std::string& src, const std::string& dst)> alert;
-    std::uint32_t code;
-    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
-};
-
 class CopySourceChangesTest : public CopyHostileTreeTest,
-                              public ::testing::WithParamInterface<ChangeCase> {};
+                              public ::testing::WithParamInterface<SourceChange> {};
 
 // The source changes between its listing and the use of what was listed.
 TEST_P(CopySourceChangesTest, EndsWithOneAlertAndLeavesTheSourceAsTheChangeLeftIt) {
-    const ChangeCase& c = GetParam();
-    vol.MakeFolder(src + "\\s");
-    vol.WriteFile(src + "\\a", "a");
-    vol.WriteFile(src + "\\s\\c", "c");
-    std::map<std::string, std::string> sourceAfterChange;
-    bool changed = false;
-    fs.BeforeCall(c.call, c.path(src, dst), [&] {
-        c.change(vol, src);
-        sourceAfterChange = TreePicture(vol, src);
-        changed = true;
-    });
+    const SourceChange& c = GetParam();
+    const ArmedChange armed(vol, fs, c, src, dst);
     Copy(op, src, dst);
-    ASSERT_TRUE(changed);
-    EXPECT_THAT(op.Events(), ElementsAre(Log(""), Log(Opening(src, dst)),
-                                         Alert(c.alert(src, dst) + "\r\n\r\n" + SystemText(c.code)),
-                                         Log("Failed to copy.")));
-    EXPECT_EQ(TreePicture(vol, src), sourceAfterChange);
+    ASSERT_TRUE(armed.Came());
+    EXPECT_THAT(op.Events(),
+                ElementsAre(Log(""), Log(Opening(src, dst)),
+                            Alert(c.alert(src, dst) + Words(c.code)), Log("Failed to copy.")));
+    EXPECT_EQ(TreePicture(vol, src), armed.SourceAfter());
 }
-
-std::string Pattern(const std::string& folder) { return folder + "\\*.*"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, CopySourceChangesTest,
     ::testing::Values(
-        ChangeCase{"SubFolderDeletedBeforeItsWalk", FsCall::FindFirstFileA,
-                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
-                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
-                   [](const std::string& s, const std::string&) {
-                       return "Unable to enumerate folder " + s + "\\s";
-                   },
-                   kErrorPathNotFound},
-        ChangeCase{"SubFolderDeletedAfterItsListing", FsCall::CreateHardLinkA,
-                   [](const std::string&, const std::string& d) { return d + "\\s\\c"; },
-                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
-                   [](const std::string& s, const std::string& d) {
-                       return "Unable to create hard link " + d + "\\s\\c for source file " + s +
-                              "\\s\\c";
-                   },
-                   kErrorPathNotFound},
-        ChangeCase{"SubFolderReplacedByAFile", FsCall::FindFirstFileA,
-                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
-                   [](TestVolume& vol, const std::string& s) {
-                       vol.Remove(s + "\\s");
-                       vol.WriteFile(s + "\\s", "s");
-                   },
-                   [](const std::string& s, const std::string&) {
-                       return "Unable to enumerate folder " + s + "\\s";
-                   },
-                   kErrorInvalidName},
-        ChangeCase{"WholeSourceDeletedBeforeTheFirstLink", FsCall::CreateHardLinkA,
-                   [](const std::string&, const std::string& d) { return d + "\\a"; },
-                   [](TestVolume& vol, const std::string& s) { vol.Remove(s); },
-                   [](const std::string& s, const std::string& d) {
-                       return "Unable to create hard link " + d + "\\a for source file " + s +
-                              "\\a";
-                   },
-                   kErrorPathNotFound},
-        ChangeCase{"FileReplacedByAFolder", FsCall::CreateHardLinkA,
-                   [](const std::string&, const std::string& d) { return d + "\\a"; },
-                   [](TestVolume& vol, const std::string& s) {
-                       vol.Remove(s + "\\a");
-                       vol.MakeFolder(s + "\\a");
-                   },
-                   [](const std::string& s, const std::string& d) {
-                       return "Unable to create hard link " + d + "\\a for source file " + s +
-                              "\\a";
-                   },
-                   kErrorAccessDenied}),
+        SourceChange{"SubFolderDeletedBeforeItsWalk", FsCall::FindFirstFileA, 1, ListingOfS,
+                     RemoveS,
+                     [](const std::string& s, const std::string&) {
+                         return "Unable to enumerate folder " + s + "\\s";
+                     },
+                     kErrorPathNotFound},
+        SourceChange{"SubFolderDeletedAfterItsListing", FsCall::CreateHardLinkA, 1,
+                     [](const std::string&, const std::string& d) { return d + "\\s\\c"; }, RemoveS,
+                     [](const std::string& s, const std::string& d) {
+                         return LinkAlert(d + "\\s\\c", s + "\\s\\c");
+                     },
+                     kErrorPathNotFound},
+        SourceChange{"SubFolderReplacedByAFile", FsCall::FindFirstFileA, 1, ListingOfS,
+                     ReplaceSByAFile,
+                     [](const std::string& s, const std::string&) {
+                         return "Unable to enumerate folder " + s + "\\s";
+                     },
+                     kErrorInvalidName},
+        SourceChange{"WholeSourceDeletedBeforeTheFirstLink", FsCall::CreateHardLinkA, 1,
+                     [](const std::string&, const std::string& d) { return d + "\\a"; },
+                     [](TestVolume& vol, const std::string& s) { vol.Remove(s); },
+                     [](const std::string& s, const std::string& d) {
+                         return LinkAlert(d + "\\a", s + "\\a");
+                     },
+                     kErrorPathNotFound},
+        SourceChange{"FileReplacedByAFolder", FsCall::CreateHardLinkA, 1,
+                     [](const std::string&, const std::string& d) { return d + "\\a"; },
+                     ReplaceAByAFolder,
+                     [](const std::string& s, const std::string& d) {
+                         return LinkAlert(d + "\\a", s + "\\a");
+                     },
+                     kErrorAccessDenied}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A file that is a symbolic link is placed as a name for the link itself where the platform
@@ -312,13 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the files the links lead to, inside the source or outside it, are left as they were.
 TEST_F(CopyHostileTreeTest, FileLinksAreCopiedAsThePlatformShowsThem) {
     const std::string elsewhere = vol.Path("elsewhere");
-    vol.MakeFolder(elsewhere);
-    vol.WriteFile(elsewhere + "\\far", "far");
-    vol.MakeFolder(src);
-    vol.WriteFile(src + "\\real", "real");
-    ASSERT_TRUE(vol.MakeFileLink(src + "\\inside", src + "\\real"));
-    ASSERT_TRUE(vol.MakeFileLink(src + "\\outside", elsewhere + "\\far"));
-    ASSERT_TRUE(vol.MakeFileLink(src + "\\dangling", src + "\\gone"));
+    ASSERT_TRUE(MakeFileLinks(vol, src, elsewhere));
     const bool listedAsLinks = vol.IsSymbolicLink(src + "\\inside");
 
     Copy(op, src, dst);
@@ -339,9 +274,7 @@ TEST_F(CopyHostileTreeTest, FileLinksAreCopiedAsThePlatformShowsThem) {
         EXPECT_TRUE(vol.SameFile(dst + "\\outside", elsewhere + "\\far"));
         EXPECT_FALSE(vol.Exists(dst + "\\dangling"));
     }
-    // Wine would remove what the links lead to, and cannot see the dangling one.
-    for (const char* name : {"inside", "outside", "dangling"})
-        vol.RemoveFileLink(src + "\\" + name);
+    RemoveFileLinks(vol, src);
 }
 
 }  // namespace

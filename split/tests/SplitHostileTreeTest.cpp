@@ -5,9 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,21 +20,11 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-constexpr std::uint32_t kErrorInvalidName = 123;
-constexpr std::uint32_t kErrorFilenameExcedRange = 206;
-
-class SplitHostileTreeTest : public ::testing::Test {
+class SplitHostileTreeTest : public HostileTreeTest<ProbeFileSystem> {
   protected:
-    void SetUp() override {
-        vol.MakeFolder(outside);
-        vol.WriteFile(outside + "\\keep", "keep");
-    }
-
     void TearDown() override {
-        EXPECT_EQ(fs.OpenEnumerations(), 0);
-        EXPECT_EQ(fs.BadCloses(), 0);
+        HostileTreeTest::TearDown();
         EXPECT_LE(fs.MostOpenEnumerations(), 1);
-        EXPECT_EQ(vol.ReadFile(outside + "\\keep"), "keep");
         EXPECT_EQ(vol.LinkCount(outside + "\\keep"), 1u);
     }
 
@@ -63,17 +50,9 @@ class SplitHostileTreeTest : public ::testing::Test {
         return Log("Completed splitting into 1 disks, last disk is " + std::to_string(percent) +
                    "% full.");
     }
-    std::string Words(std::uint32_t code) { return "\r\n\r\n" + SystemErrorText(vol.fs(), code); }
-    static std::string LinkAlert(const std::string& link, const std::string& source) {
-        return "Unable to create hard link " + link + " for source file " + source;
-    }
 
-    TestVolume vol;
-    ProbeFileSystem fs{vol.fs()};
-    ScriptedOperator op;
     std::string src = vol.Path("src");
     std::string dst = vol.Path("dst");
-    std::string outside = vol.Path("outside");
 };
 
 // A file whose path, or whose link's path on its disk, is as long as the platform's folder calls
@@ -122,20 +101,13 @@ TEST_F(SplitHostileTreeTest, SourceDeeperThanTheLimitEndsInTheScan) {
     vol.MakeFolder(src);
     vol.WriteFile(src + "\\top", "top");
     const std::string name(50, 'n');
-    const int depth = static_cast<int>(vol.LongestPath() / (name.size() + 1)) + 3;
+    const int depth = DepthPastTheLimit(vol, name);
     vol.MakeFolderChain(src, name, depth);
     const auto levels = ChainLevels(src, name, depth);
     Split(op, src, dst);
     ASSERT_THAT(op.Alerts(), SizeIs(1));
     const std::string alert = op.Alerts()[0];
-    // The first level past the limit as the platform counts it: the host the folder, Windows
-    // and Wine the listing pattern as well, Wine one character more.
-    std::string refused;
-    for (std::size_t limit = vol.LongestPath() - 4; limit <= vol.LongestPath() + 1; ++limit) {
-        const std::string level = FirstLongerThan(levels, limit);
-        if (alert == "Unable to enumerate folder " + level + Words(kErrorFilenameExcedRange))
-            refused = level;
-    }
+    const std::string refused = RefusedLevel(levels, alert);
     ASSERT_FALSE(refused.empty()) << alert;
     EXPECT_THAT(
         op.Events(),
@@ -149,15 +121,8 @@ TEST_F(SplitHostileTreeTest, NamesBeyondAsciiArePlacedWhereTheCodePageSpellsThem
     for (const ForeignName& name : kForeignNames) {
         SCOPED_TRACE(name.label);
         ScriptedOperator rowOp;
-        const std::string from = vol.Path(std::string("from-") + name.label);
-        const std::string to = vol.Path(std::string("to-") + name.label);
-        vol.MakeFolder(from);
-        vol.WriteFileNamedInUtf8(from, name.utf8, "x");
-        FolderListing listing;
-        ScriptedOperator quiet;
-        ASSERT_TRUE(ListFolder(vol.fs(), quiet, from, listing));
-        ASSERT_THAT(listing.files, SizeIs(1));
-        const std::string listed = listing.files[0].cFileName;
+        std::string from, to, listed;
+        ASSERT_TRUE(MakeForeignSource(name, from, to, listed));
         Split(rowOp, from, to);
         std::string narrow;
         if (vol.NarrowName(name.utf8, narrow)) {
@@ -174,90 +139,52 @@ TEST_F(SplitHostileTreeTest, NamesBeyondAsciiArePlacedWhereTheCodePageSpellsThem
     }
 }
 
-struct ChangeCase {
-    const char* label;
-    FsCall call;  // the change comes just before the n-th such call on this path
-    std::size_t n;
-    std::function<std::string(const std::string& src, const std::string& dst)> path;
-    std::function<void(TestVolume& vol, const std::string& src)> change;
-    std::function<std::string(const std::string& src, const std::string& dst)> alert;
-    std::uint32_t code;
-    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
-};
-
 class SplitSourceChangesTest : public SplitHostileTreeTest,
-                               public ::testing::WithParamInterface<ChangeCase> {};
+                               public ::testing::WithParamInterface<SourceChange> {};
 
 // The source changes between the scan and the placement, or between a level's listing and its
 // links: the placement stops with one alert and the failure line.
 TEST_P(SplitSourceChangesTest, EndsWithOneAlertAndTheFailureLine) {
-    const ChangeCase& c = GetParam();
-    vol.MakeFolder(src + "\\s");
-    vol.WriteFile(src + "\\a", "a");
-    vol.WriteFile(src + "\\s\\c", "c");
-    std::map<std::string, std::string> sourceAfterChange;
-    bool changed = false;
-    fs.BeforeCall(
-        c.call, c.path(src, dst),
-        [&] {
-            c.change(vol, src);
-            sourceAfterChange = TreePicture(vol, src);
-            changed = true;
-        },
-        c.n);
+    const SourceChange& c = GetParam();
+    const ArmedChange armed(vol, fs, c, src, dst);
     Split(op, src, dst);
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(armed.Came());
     EXPECT_THAT(
         op.Events(),
         ElementsAreArray(Placing(
             src, dst, {Alert(c.alert(src, dst) + Words(c.code)), Log("FAILED TO SPLIT.")})));
-    EXPECT_EQ(TreePicture(vol, src), sourceAfterChange);
-}
-
-std::string Pattern(const std::string& folder) { return folder + "\\*.*"; }
-
-std::string LinkAlertText(const std::string& link, const std::string& source) {
-    return "Unable to create hard link " + link + " for source file " + source;
+    EXPECT_EQ(TreePicture(vol, src), armed.SourceAfter());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, SplitSourceChangesTest,
     ::testing::Values(
         // The scan lists s first; the placement lists it again.
-        ChangeCase{"FolderReplacedByAFileAfterTheScan", FsCall::FindFirstFileA, 2,
-                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
-                   [](TestVolume& vol, const std::string& s) {
-                       vol.Remove(s + "\\s");
-                       vol.WriteFile(s + "\\s", "s");
-                   },
-                   [](const std::string& s, const std::string&) {
-                       return "Unable to enumerate folder " + s + "\\s\\";
-                   },
-                   kErrorInvalidName},
-        ChangeCase{"FolderDeletedAfterTheScan", FsCall::FindFirstFileA, 2,
-                   [](const std::string& s, const std::string&) { return Pattern(s + "\\s"); },
-                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
-                   [](const std::string& s, const std::string&) {
-                       return "Unable to enumerate folder " + s + "\\s\\";
-                   },
-                   kErrorPathNotFound},
-        ChangeCase{"FolderDeletedAfterItsListing", FsCall::CreateHardLinkA, 1,
-                   [](const std::string&, const std::string& d) { return d + "\\disk1\\s\\c"; },
-                   [](TestVolume& vol, const std::string& s) { vol.Remove(s + "\\s"); },
-                   [](const std::string& s, const std::string& d) {
-                       return LinkAlertText(d + "\\disk1\\s\\c", s + "\\s\\c");
-                   },
-                   kErrorPathNotFound},
-        ChangeCase{"FileReplacedByAFolderBeforeItsLink", FsCall::CreateHardLinkA, 1,
-                   [](const std::string&, const std::string& d) { return d + "\\disk1\\a"; },
-                   [](TestVolume& vol, const std::string& s) {
-                       vol.Remove(s + "\\a");
-                       vol.MakeFolder(s + "\\a");
-                   },
-                   [](const std::string& s, const std::string& d) {
-                       return LinkAlertText(d + "\\disk1\\a", s + "\\a");
-                   },
-                   kErrorAccessDenied}),
+        SourceChange{"FolderReplacedByAFileAfterTheScan", FsCall::FindFirstFileA, 2, ListingOfS,
+                     ReplaceSByAFile,
+                     [](const std::string& s, const std::string&) {
+                         return "Unable to enumerate folder " + s + "\\s\\";
+                     },
+                     kErrorInvalidName},
+        SourceChange{"FolderDeletedAfterTheScan", FsCall::FindFirstFileA, 2, ListingOfS, RemoveS,
+                     [](const std::string& s, const std::string&) {
+                         return "Unable to enumerate folder " + s + "\\s\\";
+                     },
+                     kErrorPathNotFound},
+        SourceChange{"FolderDeletedAfterItsListing", FsCall::CreateHardLinkA, 1,
+                     [](const std::string&, const std::string& d) { return d + "\\disk1\\s\\c"; },
+                     RemoveS,
+                     [](const std::string& s, const std::string& d) {
+                         return LinkAlert(d + "\\disk1\\s\\c", s + "\\s\\c");
+                     },
+                     kErrorPathNotFound},
+        SourceChange{"FileReplacedByAFolderBeforeItsLink", FsCall::CreateHardLinkA, 1,
+                     [](const std::string&, const std::string& d) { return d + "\\disk1\\a"; },
+                     ReplaceAByAFolder,
+                     [](const std::string& s, const std::string& d) {
+                         return LinkAlert(d + "\\disk1\\a", s + "\\a");
+                     },
+                     kErrorAccessDenied}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A file that is a symbolic link is placed as the platform shows it: as a name for the link
@@ -266,13 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 // lead to, inside the source or outside it, are left as they were.
 TEST_F(SplitHostileTreeTest, FileLinksArePlacedAsThePlatformShowsThem) {
     const std::string elsewhere = vol.Path("elsewhere");
-    vol.MakeFolder(elsewhere);
-    vol.WriteFile(elsewhere + "\\far", "far");
-    vol.MakeFolder(src);
-    vol.WriteFile(src + "\\real", "real");
-    ASSERT_TRUE(vol.MakeFileLink(src + "\\inside", src + "\\real"));
-    ASSERT_TRUE(vol.MakeFileLink(src + "\\outside", elsewhere + "\\far"));
-    ASSERT_TRUE(vol.MakeFileLink(src + "\\dangling", src + "\\gone"));
+    ASSERT_TRUE(MakeFileLinks(vol, src, elsewhere));
     const bool listedAsLinks = vol.IsSymbolicLink(src + "\\inside");
 
     Split(op, src, dst);
@@ -291,9 +212,7 @@ TEST_F(SplitHostileTreeTest, FileLinksArePlacedAsThePlatformShowsThem) {
         EXPECT_TRUE(vol.SameFile(disk + "\\outside", elsewhere + "\\far"));
         EXPECT_FALSE(vol.Exists(disk + "\\dangling"));
     }
-    // Wine would remove what the links lead to, and cannot see the dangling one.
-    for (const char* name : {"inside", "outside", "dangling"})
-        vol.RemoveFileLink(src + "\\" + name);
+    RemoveFileLinks(vol, src);
 }
 
 }  // namespace

@@ -104,6 +104,11 @@ inline OperatorEvent AskedToCreate(const std::string& folder) {
                     kAskCreateFolderFlags);
 }
 
+// The alert for a hard link that could not be made, before the system's words.
+inline std::string LinkAlert(const std::string& link, const std::string& source) {
+    return "Unable to create hard link " + link + " for source file " + source;
+}
+
 // The names of a folder's files, or of its sub-folders, in the order this platform lists them.
 inline std::vector<std::string> ListedNames(TestVolume& vol, const std::string& folder,
                                             bool folders) {
