@@ -49,25 +49,11 @@ class CopyHostileTreeTest : public HostileTreeTest<FaultFileSystem> {
 // report must say what happened on the volume.
 TEST_F(CopyHostileTreeTest, PathsAtTheLimitAreCopiedAndPastItTheReportTellsTheTruth) {
     const std::size_t limit = vol.LongestPath();
-    struct Row {
-        const char* label;
-        bool longSource;  // else the long folder is the target
-        const char* name;
-    };
-    // The long folder leaves room for its listing pattern ("\*.*"), as long as a name of three.
-    const Row rows[] = {
-        {"target-at-limit", false, "abc"},
-        {"source-at-limit", true, "abc"},
-        {"target-past-limit", false, "abcde"},
-    };
-    for (const Row& row : rows) {
+    for (const LimitRow& row : kLimitRows) {
         SCOPED_TRACE(row.label);
         ScriptedOperator rowOp;
-        const std::string folder = PathOfLength(vol.Path(row.label), limit - 4);
-        const std::string from = row.longSource ? folder : vol.Path(row.label + std::string("-s"));
-        const std::string to = row.longSource ? vol.Path(row.label + std::string("-t")) : folder;
-        vol.MakeFolder(from);
-        vol.WriteFile(from + "\\" + row.name, "x");
+        std::string from, to;
+        MakeLimitRow(row, limit - 4, from, to);
         Copy(rowOp, from, to);
         const std::string source = from + "\\" + row.name;
         const std::string target = to + "\\" + row.name;

@@ -60,25 +60,12 @@ class SplitHostileTreeTest : public HostileTreeTest<ProbeFileSystem> {
 // host's does not) and the report says what happened on the volume.
 TEST_F(SplitHostileTreeTest, PathsAtTheLimitArePlacedAndPastItTheReportTellsTheTruth) {
     const std::size_t limit = vol.LongestPath();
-    struct Row {
-        const char* label;
-        bool longSource;  // else the long folder is the target, whose disk1 reaches the limit
-        const char* name;
-    };
-    const Row rows[] = {
-        {"target-at-limit", false, "abc"},
-        {"source-at-limit", true, "abc"},
-        {"target-past-limit", false, "abcde"},
-    };
-    for (const Row& row : rows) {
+    for (const LimitRow& row : kLimitRows) {
         SCOPED_TRACE(row.label);
         ScriptedOperator rowOp;
-        const std::size_t folderLength = limit - 4 - (row.longSource ? 0 : 6);
-        const std::string folder = PathOfLength(vol.Path(row.label), folderLength);
-        const std::string from = row.longSource ? folder : vol.Path(row.label + std::string("-s"));
-        const std::string to = row.longSource ? vol.Path(row.label + std::string("-t")) : folder;
-        vol.MakeFolder(from);
-        vol.WriteFile(from + "\\" + row.name, "x");
+        std::string from, to;
+        // A long target leaves room for its disk folder ("\disk1") too.
+        MakeLimitRow(row, limit - 4 - (row.longSource ? 0 : 6), from, to);
         Split(rowOp, from, to);
         const std::string source = from + "\\" + row.name;
         const std::string link = to + "\\disk1\\" + row.name;

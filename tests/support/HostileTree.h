@@ -72,6 +72,19 @@ inline int DepthPastTheLimit(TestVolume& vol, const std::string& name) {
     return static_cast<int>(vol.LongestPath() / (name.size() + 1)) + 3;
 }
 
+// A run between a folder of a long path and one of a short path, with a file in the source: its
+// name fits in the limit when the long folder leaves room for its listing pattern ("\*.*").
+struct LimitRow {
+    const char* label;
+    bool longSource;  // else the long folder is the target
+    const char* name;
+};
+inline const LimitRow kLimitRows[] = {
+    {"target-at-limit", false, "abc"},
+    {"source-at-limit", true, "abc"},
+    {"target-past-limit", false, "abcde"},
+};
+
 // Makes in folder a file "real" and three symbolic links to files: "inside" to it, "outside" to
 // the file "far" of the folder elsewhere, "dangling" to a file that does not exist.
 inline ::testing::AssertionResult MakeFileLinks(TestVolume& vol, const std::string& folder,
@@ -198,6 +211,17 @@ class HostileTreeTest : public JobTest<Fs> {
             return ::testing::AssertionFailure() << from << " lists " << files.size() << " files";
         listed = files[0];
         return ::testing::AssertionSuccess();
+    }
+
+    // Makes the folders of a row, the long one of folderLength characters, and the file in the
+    // source.
+    void MakeLimitRow(const LimitRow& row, std::size_t folderLength, std::string& from,
+                      std::string& to) {
+        const std::string folder = PathOfLength(this->vol.Path(row.label), folderLength);
+        from = row.longSource ? folder : this->vol.Path(row.label + std::string("-s"));
+        to = row.longSource ? this->vol.Path(row.label + std::string("-t")) : folder;
+        this->vol.MakeFolder(from);
+        this->vol.WriteFile(from + "\\" + row.name, "x");
     }
 
     ScriptedOperator op;
