@@ -22,11 +22,13 @@ function ratio(p, t, a, b) {
     if (median[p SUBSEP t SUBSEP b] == 0) return ""
     return median[p SUBSEP t SUBSEP a] / median[p SUBSEP t SUBSEP b]
 }
-function target(p, t, a, b, limit, what,    r) {
+function target(p, t, a, b, limit, what,    r, q) {
     r = ratio(p, t, a, b)
     # A tree of a few files measures the fixed costs (milliseconds), not the walk.
     if (r == "" || files[t] < 100) return
-    printf "| %s | %s | %s / %s | %.2f | %.2f | %s |\n", p, t, a, b, r, limit, r <= limit ? "met" : "**not met**"
+    # The fastest runs, as a second view where the machine was noisy.
+    q = low[p SUBSEP t SUBSEP b] > 0 ? low[p SUBSEP t SUBSEP a] / low[p SUBSEP t SUBSEP b] : 0
+    printf "| %s | %s | %s / %s | %.2f | %.2f | %.2f | %s |\n", p, t, a, b, r, q, limit, r <= limit ? "met" : "**not met**"
 }
 END {
     printf "Measured %s (%s). Medians of the runs; `min-max` shows how noisy the machine was.\n\n", when, machine
@@ -43,7 +45,7 @@ END {
         }
         printf "\n"
     }
-    printf "#### Targets\n\n| platform | tree | ratio of medians | figure | at most | verdict |\n| --- | --- | --- | ---: | ---: | --- |\n"
+    printf "#### Targets\n\n| platform | tree | times | ratio of medians | ratio of fastest runs | at most | verdict (medians) |\n| --- | --- | --- | ---: | ---: | ---: | --- |\n"
     for (p = 1; p <= 2; p++) {
         platform = p == 1 ? "native" : "wine"
         count = split(trees[platform], list, " ")
@@ -68,7 +70,7 @@ END {
         small = "native" SUBSEP "balanced-10k" SUBSEP jobs[j]
         if ((big in peak) && (small in peak)) {
             r = peak[big] / peak[small]
-            printf "| native | balanced-1m / balanced-10k | peak memory of %s | %.2f | 1.50 | %s |\n", jobs[j], r, r <= 1.5 ? "met" : "**not met**"
+            printf "| native | balanced-1m / balanced-10k | peak memory of %s | %.2f | | 1.50 | %s |\n", jobs[j], r, r <= 1.5 ? "met" : "**not met**"
         }
     }
     printf "\nFor orientation, without a target: "
