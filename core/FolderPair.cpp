@@ -14,20 +14,18 @@ std::string WithBackslash(const std::string& folder) {
     return EndsWithCharacter(folder, '\\') ? folder : folder + '\\';
 }
 
-// The folder as the system finds it, for the nesting checks only; one alert when it cannot be
-// resolved at all.
-bool Resolve(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
-    if (fs.ResolvePath(folder, resolved)) return true;
-    ReportLastError(op, fs, "Unable to resolve folder " + folder);
-    return false;
-}
-
 bool IsSameDrive(const std::string& source, const std::string& target) {
     return source.size() >= 2 && target.size() >= 2 && source[1] == ':' &&
            EqualIgnoringCase(source.substr(0, 2), target.substr(0, 2));
 }
 
 }  // namespace
+
+bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
+    if (fs.ResolvePath(folder, resolved)) return true;
+    ReportLastError(op, fs, "Unable to resolve folder " + folder);
+    return false;
+}
 
 bool IsFolderWithin(const std::string& outer, const std::string& inner) {
     std::string a = WithBackslash(outer);
@@ -42,7 +40,8 @@ bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
     // folder links can make two different texts name one folder, or one inside the other.
     std::string resolvedSource;
     std::string resolvedTarget;
-    if (!Resolve(fs, op, source, resolvedSource) || !Resolve(fs, op, target, resolvedTarget))
+    if (!ResolveFolder(fs, op, source, resolvedSource) ||
+        !ResolveFolder(fs, op, target, resolvedTarget))
         return false;
     if (IsFolderWithin(resolvedSource, resolvedTarget)) {
         op.ShowAlert("Target folder cannot reside under source.");

@@ -8,6 +8,10 @@
 
 namespace tessaline {
 
+// The folder as the system finds it (FileSystem::ResolvePath), only for comparing with another
+// such form; false after one alert, "Unable to resolve folder <folder>" with the system's words.
+bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved);
+
 // True when inner lies in outer or is outer itself (whole components, ignoring case).
 bool IsFolderWithin(const std::string& outer, const std::string& inner);
 

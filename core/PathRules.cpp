@@ -62,4 +62,9 @@ bool IsValidFolderName(Operator& op, const std::string& text) {
     return false;
 }
 
+std::string WithoutTrailingDotsAndBlanks(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return name;
+}
+
 }  // namespace tessaline

@@ -18,4 +18,8 @@ bool BeginsWithDriveRoot(const std::string& text);
 // "Invalid folder name: <text>" and returns false.
 bool IsValidFolderName(Operator& op, const std::string& text);
 
+// A name as the platform's folder calls make it: its trailing dots and blanks go. (Neither byte
+// is ever part of a multibyte character.)
+std::string WithoutTrailingDotsAndBlanks(std::string name);
+
 }  // namespace tessaline

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/PathRules.h"
+
 namespace tessaline {
 
 namespace {
@@ -106,12 +108,6 @@ std::uint32_t AttributesOf(const struct stat& st, const struct stat* target) {
     std::uint32_t attributes = kFileAttributeArchive;
     if ((st.st_mode & 0222) == 0) attributes |= kFileAttributeReadOnly;
     return attributes;
-}
-
-// What the platform's folder calls make of a name they create: its trailing dots and blanks go.
-std::string WithoutTrailingDotsAndBlanks(std::string name) {
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    return name;
 }
 
 // The drive text's components after the drive, "." and ".." resolved as the platform does.
@@ -281,21 +277,9 @@ bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
     }
     // "." and ".." are resolved on the text, as the platform does, and never climb above the
     // drive's root.
-    std::size_t start = 2;
-    while (start <= path.size()) {
-        std::size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
-        const std::size_t length = end - start;
-        if (length == 2 && path[start] == '.' && path[start + 1] == '.') {
-            if (host.size() > rootLength) {
-                std::size_t slash = host.find_last_of('/');
-                host.resize(slash == std::string::npos || slash < rootLength ? rootLength : slash);
-            }
-        } else if (length != 0 && !(length == 1 && path[start] == '.')) {
-            if (host.empty() || host.back() != '/') host.push_back('/');
-            host.append(path, start, length);
-        }
-        start = end + 1;
+    for (const std::string& component : DriveComponents(path)) {
+        if (host.empty() || host.back() != '/') host.push_back('/');
+        host += component;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Multibyte.h"
+#include "core/PathRules.h"
 #include "core/WindowsSupport.h"
 
 namespace tessaline {
@@ -53,9 +54,9 @@ GetFinalPathFunction FinalPathFunction() {
 }
 
 // Opens a file or folder for nothing but asking about it; folders need the backup flag.
-HANDLE OpenForQuery(const std::string& path) {
+HANDLE OpenForQuery(const std::string& path, DWORD flags = 0) {
     return ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
 // Calls a Win32 function that fills a buffer and answers the length it wrote, or the size it
@@ -114,9 +115,7 @@ bool SystemName(const std::string& path, std::string& name) {
 
 // The file information of what path opens; false with the last error of the failed call.
 bool IdentityOf(const std::string& path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE file =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    HANDLE file = OpenForQuery(path, flags);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
     const DWORD error = ok ? 0 : ::GetLastError();
@@ -135,12 +134,6 @@ bool OpensApartFromItsFolder(const std::string& link) {
     return itself.dwVolumeSerialNumber != behind.dwVolumeSerialNumber ||
            itself.nFileIndexHigh != behind.nFileIndexHigh ||
            itself.nFileIndexLow != behind.nFileIndexLow;
-}
-
-// What _mkdir makes of a name: its trailing dots and blanks go.
-std::string WithoutTrailingDotsAndBlanks(std::string name) {
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    return name;
 }
 
 }  // namespace

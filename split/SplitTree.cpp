@@ -32,12 +32,6 @@ std::vector<FileEntry> TakeFolders(FolderListing& listing) {
     return folders;
 }
 
-bool Resolve(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
-    if (fs.ResolvePath(folder, resolved)) return true;
-    ReportLastError(op, fs, "Unable to resolve folder " + folder);
-    return false;
-}
-
 // What one placing run carries from level to level besides its state.
 struct Placement {
     WalkTrail trail;
@@ -49,7 +43,7 @@ struct Placement {
 bool StaysInTarget(FileSystem& fs, Operator& op, const Placement& placement,
                    const std::string& diskPath) {
     std::string resolved;
-    if (!Resolve(fs, op, diskPath, resolved)) return false;
+    if (!ResolveFolder(fs, op, diskPath, resolved)) return false;
     if (IsFolderWithin(placement.resolvedTarget, resolved)) return true;
     op.ShowAlert("Folder " + diskPath + " leads out of the target folder.");
     return false;
@@ -72,7 +66,7 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
 bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
                       const std::string& relativePath, bool& announceFirstDisk) {
     Placement placement{WalkTrail(fs), {}};
-    if (!Resolve(fs, op, state.targetFolder, placement.resolvedTarget)) return false;
+    if (!ResolveFolder(fs, op, state.targetFolder, placement.resolvedTarget)) return false;
     // The source's folders down to this level, and the target, which a source link must not
     // lead back into either.
     placement.trail.Enter(state.targetFolder);
