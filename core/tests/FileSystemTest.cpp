@@ -224,7 +224,7 @@ TEST_F(FileSystemSeam, EverySpellingOfAFolderResolvesToOneForm) {
         std::string resolved;
     };
     std::vector<Case> cases = {
-        {volume.Path("dir"), dir},
+        {volume.Path("dir\\"), dir},
         {volume.Path(".\\dir"), dir},
         {volume.Path("missing\\..\\dir"), dir},
         {volume.Path("dir.\\new\\deeper"), made},
