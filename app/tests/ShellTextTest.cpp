@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "core/Multibyte.h"
+#include "tests/support/CodePageRun.h"
 
 namespace tessaline::testing {
 namespace {
@@ -61,11 +60,8 @@ TEST(StatusTextForTest, ShortensPathsLongerThan35Characters) {
 
 // The program's code page is UTF-8: 35 characters of two, three or four bytes each.
 TEST(StatusTextForTest, CountsWholeUtf8Characters) {
-    if (std::getenv("TESSALINE_EXPECT_CODE_PAGE") != nullptr) {
-        GTEST_SKIP() << "this run is for a legacy code page";
-    }
-    ASSERT_EQ(CharacterLength("\xC3\xA9", 0), 2u)
-        << "the program's code page, UTF-8, is not in effect";
+    if (LegacyCodePageOfThisRun() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
     const std::string alpha = "\xCE\xB1", so = "\xE3\x82\xBD", grin = "\xF0\x9F\x98\x80";
     std::string exactly35 = "C:\\";
     for (int i = 0; i < 32; ++i) exactly35 += i % 3 == 0 ? alpha : i % 3 == 1 ? so : grin;
@@ -104,10 +100,8 @@ TEST(ApplicationTitleTest, IsTheFileNameWithoutItsExtension) {
 // In a double-byte code page the second byte of a character can be 0x5C, the backslash: a name
 // such as the kanji "hyou" (0x95 0x5C) must not be cut there.
 TEST(ApplicationTitleTest, DoubleByteNamesAreCutByWholeCharacters) {
-    const char* expected = std::getenv("TESSALINE_EXPECT_CODE_PAGE");
-    if (expected == nullptr || std::string(expected) != "932")
-        GTEST_SKIP() << "this run is not the Shift-JIS one";
-    ASSERT_EQ(CharacterLength("\x95\x5C", 0), 2u) << "this run was meant to use Shift-JIS";
+    if (!IsRunForCodePage("932")) GTEST_SKIP() << "this run is not the Shift-JIS one";
+    ASSERT_TRUE(CodePageIsShiftJis()) << "this run was meant to use Shift-JIS";
     const std::string hyou = "\x95\x5C";
     const std::string so = "\x83\x5C";
     struct Case {
@@ -128,11 +122,8 @@ TEST(ApplicationTitleTest, DoubleByteNamesAreCutByWholeCharacters) {
 // Under the program's UTF-8 no byte of a multibyte character is a separator or a dot, and the
 // name keeps every one of its characters.
 TEST(ApplicationTitleTest, Utf8NamesKeepTheirCharacters) {
-    if (std::getenv("TESSALINE_EXPECT_CODE_PAGE") != nullptr) {
-        GTEST_SKIP() << "this run is for a legacy code page";
-    }
-    ASSERT_EQ(CharacterLength("\xC3\xA9", 0), 2u)
-        << "the program's code page, UTF-8, is not in effect";
+    if (LegacyCodePageOfThisRun() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
     struct Case {
         std::string modulePath;
         std::string expected;

@@ -7,14 +7,13 @@
 #include "core/FolderPair.h"
 #include "core/Multibyte.h"
 #include "core/WindowsSupport.h"
+#include "tests/support/CodePageRun.h"
 
 namespace tessaline::testing {
 namespace {
 
-// A run that names a legacy code page expects it; every other run has the program's manifest
-// and so UTF-8.
 UINT ExpectedCodePage() {
-    const char* named = std::getenv("TESSALINE_EXPECT_CODE_PAGE");
+    const char* named = LegacyCodePageOfThisRun();
     return named != nullptr ? static_cast<UINT>(std::atoi(named)) : CP_UTF8;
 }
 

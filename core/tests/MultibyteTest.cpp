@@ -1,12 +1,12 @@
 // Whole-character stepping: a byte inside a multibyte character is never a separator.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iterator>
 
 #include "core/FolderPair.h"
 #include "core/Multibyte.h"
 #include "core/PathRules.h"
+#include "tests/support/CodePageRun.h"
 
 namespace tessaline::testing {
 namespace {
@@ -68,12 +68,6 @@ TEST(Multibyte, ComparesCharacterCodesCaseSensitively) {
     }
 }
 
-bool CodePageIsUtf8() { return CharacterLength("\xC3\xA9", 0) == 2; }
-bool CodePageIsShiftJis() { return CharacterLength("\x83\x5C", 0) == 2; }
-
-// The code page a run names, or none: the program's own (UTF-8) is expected then.
-const char* ExpectedLegacyCodePage() { return std::getenv("TESSALINE_EXPECT_CODE_PAGE"); }
-
 // Greek, Japanese, accented Latin and an emoji: sequences of two, three and four bytes.
 const std::string kAlpha = "\xCE\xB1";         // U+03B1
 const std::string kSo = "\xE3\x82\xBD";        // U+30BD, katakana "so"
@@ -81,7 +75,7 @@ const std::string kEAcute = "\xC3\xA9";        // U+00E9
 const std::string kGrin = "\xF0\x9F\x98\x80";  // U+1F600
 
 TEST(Multibyte, Utf8CharactersAreSteppedWhole) {
-    if (ExpectedLegacyCodePage() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    if (LegacyCodePageOfThisRun() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
     ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
     EXPECT_EQ(CharacterLength(kEAcute + "x", 0), 2u);
     EXPECT_EQ(CharacterLength("\xE2\x82\xAC", 0), 3u);
@@ -102,7 +96,7 @@ TEST(Multibyte, Utf8CharactersAreSteppedWhole) {
 
 // Names of several scripts keep every byte through the path rules and the list cut.
 TEST(Multibyte, Utf8NamesKeepTheirBytesInTheTextRules) {
-    if (ExpectedLegacyCodePage() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    if (LegacyCodePageOfThisRun() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
     ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
     const std::string folder = "C:\\" + kAlpha + kSo + "\\" + kEAcute + " " + kGrin;
     std::string typed = "  C:/" + kAlpha + kSo + "//" + kEAcute + " " + kGrin + "/ ";
@@ -119,7 +113,7 @@ TEST(Multibyte, Utf8NamesKeepTheirBytesInTheTextRules) {
 
 // In UTF-8 names follow the order of their code points, case-sensitively.
 TEST(Multibyte, Utf8NamesCompareByCodePoints) {
-    if (ExpectedLegacyCodePage() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
+    if (LegacyCodePageOfThisRun() != nullptr) GTEST_SKIP() << "this run is for a legacy code page";
     ASSERT_TRUE(CodePageIsUtf8()) << "the program's code page, UTF-8, is not in effect";
     // U+00C9 before U+00E9: capitals first, as in ASCII.
     const std::string ordered[] = {"z", "\xC3\x89", kEAcute, kAlpha, kSo, kGrin};
@@ -132,10 +126,7 @@ TEST(Multibyte, Utf8NamesCompareByCodePoints) {
 // In a double-byte code page the second byte of a character can be 0x5C, the backslash, or
 // 0x7C, the bar: the cases where stepping by bytes corrupts a text.
 TEST(Multibyte, ShiftJisTrailBytesAreNoSeparators) {
-    const char* expected = ExpectedLegacyCodePage();
-    if (expected == nullptr || std::string(expected) != "932") {
-        GTEST_SKIP() << "this run is not the Shift-JIS one";
-    }
+    if (!IsRunForCodePage("932")) GTEST_SKIP() << "this run is not the Shift-JIS one";
     ASSERT_TRUE(CodePageIsShiftJis()) << "this run was meant to use Shift-JIS";
     const std::string so = "\x83\x5C";  // katakana "so": its second byte is a backslash
     const std::string po = "\x83\x7C";  // katakana "po": its second byte is a bar
