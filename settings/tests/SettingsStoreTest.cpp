@@ -63,12 +63,12 @@ void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
 
 const std::string kUtf8Names =
     "C:\\\xCE\xB1\xCE\xB2\xCE\xB3\\\xE6\x97\xA5\xE6\x9C\xAC\\Caf\xC3\xA9 \xF0\x9F\x98\x80";
-// 683 characters of three bytes: 2049 bytes, the most a value may hold.
 std::string Repeated(const std::string& text, int times) {
     std::string repeated;
     for (int i = 0; i < times; ++i) repeated += text;
     return repeated;
 }
+// 683 characters of three bytes: 2049 bytes, the most a value may hold.
 const std::string kLongestUtf8 = Repeated("\xE3\x82\xBD", 683);
 
 class SettingsStoreRoundTrip : public SettingsStoreTest,
