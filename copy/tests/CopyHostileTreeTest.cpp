@@ -170,6 +170,8 @@ TEST_F(CopyHostileTreeTest, NameFoldedOntoASiblingNeverLinksTheWrongFile) {
     if (spelled && narrow != kFoldedOnto) {
         EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Completed copying."));
         EXPECT_TRUE(vol.SameFile(dst + "\\" + narrow, src + "\\" + narrow));
+        // Both names are distinct here, so the sibling is linked as well.
+        EXPECT_TRUE(vol.SameFile(dst + "\\" + kFoldedOnto, src + "\\" + kFoldedOnto));
     } else {
         EXPECT_THAT(op.Alerts(), SizeIs(1));
         EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Failed to copy."));
