@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "clean/tests/CleanTestSupport.h"
-#include "core/PathRules.h"
 #include "core/SystemError.h"
 
 namespace tessaline::testing {
@@ -90,13 +89,22 @@ TEST_F(CleanCommandTest, MissingFolderIsAskedAboutAndFailsInThePurge) {
 }
 
 TEST_F(CleanCommandTest, InvalidTextIsRefusedBeforeTheQuestion) {
-    for (const char* typed : {"", "  \t", "D:data", "\\\\server\\share\\x", "target"}) {
+    const struct {
+        const char* typed;
+        const char* shown;  // in normal form
+    } cases[] = {
+        {"", ""},
+        {"  \t", ""},
+        {"D:data", "D:data"},
+        {"\\\\server\\share\\x", "\\server\\share\\x"},
+        {"target", "target"},
+    };
+    for (const auto& c : cases) {
         ScriptedOperator refused;
-        RunCleanCommand(fs, refused, typed, source);
-        std::string shown = typed;
-        NormalizeFolderPath(shown);
-        EXPECT_THAT(refused.Events(), ElementsAre(Alert("Invalid folder name: " + shown)))
-            << "[" << typed << "]";
+        RunCleanCommand(fs, refused, c.typed, source);
+        EXPECT_THAT(refused.Events(),
+                    ElementsAre(Alert(std::string("Invalid folder name: ") + c.shown)))
+            << "[" << c.typed << "]";
     }
     EXPECT_THAT(fs.Deletions(), IsEmpty());
 }
@@ -161,12 +169,11 @@ TEST_F(CleanCommandTest, TargetNestedWithTheGroupsSourceIsRefused) {
         asked.Answer(kIdCancel);
         const std::string targetText = fill(c.targetText);
         RunCleanCommand(fs, asked, targetText, fill(c.sourceText));
-        std::string shown = targetText;
-        NormalizeFolderPath(shown);
+        // The targets that reach the question are typed in normal form.
         if (c.refusal != nullptr)
             EXPECT_THAT(asked.Events(), ElementsAre(Alert(c.refusal)));
         else
-            EXPECT_THAT(asked.Events(), ElementsAre(AskedToClean(shown)));
+            EXPECT_THAT(asked.Events(), ElementsAre(AskedToClean(targetText)));
     }
     EXPECT_THAT(fs.Deletions(), IsEmpty());
 }
