@@ -116,11 +116,19 @@ TEST_F(SplitCommandTest, RefusedSizeShowsItsAlertOnlyAfterThePairWasChecked) {
     EXPECT_THAT(op.Events(), ElementsAre(Alert("Target folder cannot reside under source.")));
 
     vol.MakeFolder(dst);
-    for (const char* size : {"79", "500001", "4400(DVD5)", ""}) {
+    const struct {
+        const char* size;
+        const char* alert;
+    } sizes[] = {
+        {"79", "Invalid selected split size: too small."},
+        {"500001", "Invalid selected split size: too large."},
+        {"4400(DVD5)", "Invalid character in size selector: not a number."},
+        {"", "Invalid selected split size: too small."},
+    };
+    for (const auto& c : sizes) {
         ScriptedOperator sizeOp;
-        RunSplitCommand(fs, sizeOp, src, dst, size, state);
-        ASSERT_EQ(sizeOp.Events().size(), 1u) << size;
-        EXPECT_EQ(sizeOp.Events()[0].kind, OperatorEvent::Kind::Alert) << size;
+        RunSplitCommand(fs, sizeOp, src, dst, c.size, state);
+        EXPECT_THAT(sizeOp.Events(), ElementsAre(Alert(c.alert))) << "[" << c.size << "]";
     }
     ExpectStateUnchanged();
     EXPECT_THAT(fs.CallsOf(FsCall::FindFirstFileA), IsEmpty()) << "the source was scanned";
@@ -140,7 +148,7 @@ TEST_F(SplitCommandTest, MissingTargetDeclinedEndsTheCommandSilently) {
     dst = vol.Path("out");
     op.Answer(kIdNo);
     RunSplitCommand(fs, op, src, dst, "80", state);
-    EXPECT_EQ(op.Events().size(), 1u);
+    EXPECT_THAT(op.Events(), ElementsAre(AskedToCreate(dst)));
     EXPECT_FALSE(vol.Exists(dst));
     ExpectStateUnchanged();
 }
