@@ -36,13 +36,6 @@ const Group kGroups[] = {
     {"Split", IDC_SPLIT_CLEAN, IDC_SPLIT_TO, IDC_SPLIT_FROM, IDC_COPY_FROM, "SplitTo", "SplitFrom"},
 };
 
-// The pane's text after one run on a fresh pane.
-std::string LoggedRun(const std::string& folder, bool cleaned) {
-    return "\r\n\r\nCleaning data from folder " + folder + " ...\r\n" +
-           (cleaned ? "Cleaned data from folder " : "Failed to clean data from folder ") + folder +
-           ".";
-}
-
 // A scratch folder of the test's own holding the source "src" and the target "out".
 class CleanTest : public ScratchProgramTest, public ::testing::WithParamInterface<Group> {
   protected:
@@ -104,9 +97,7 @@ class CleanTest : public ScratchProgramTest, public ::testing::WithParamInterfac
         EXPECT_TRUE(found) << name;
     }
 
-    std::string Question() const {
-        return "Do you want to delete contents of folder " + target + " ?";
-    }
+    std::string Question() const { return CleanQuestion(target); }
 
     std::string source;
     std::string target;
@@ -122,7 +113,7 @@ TEST_P(CleanTest, OkDeletesEverythingInsideAndKeepsTheFolder) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Log(), "") << "the log was written before the answer";
     Press(box, IDOK);
-    EXPECT_TRUE(LogReads(LoggedRun(target, true)));
+    EXPECT_TRUE(LogReads(LoggedClean(target, true)));
     ExpectNoFurtherBox();
     EXPECT_TRUE(Exists(target)) << "the folder itself was removed";
     EXPECT_EQ(TreeOf(target), Tree{}) << "entries are left in the folder";
@@ -158,7 +149,7 @@ TEST_P(CleanTest, ReadOnlyFileFailsTheRunAndASecondRunFinishes) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Log(), "\r\n\r\nCleaning data from folder " + target + " ...");
     Press(box, IDOK);
-    const std::string firstRun = LoggedRun(target, false);
+    const std::string firstRun = LoggedClean(target, false);
     EXPECT_TRUE(LogReads(firstRun));
     ExpectNoFurtherBox();
     EXPECT_TRUE(Exists(stuck));
@@ -168,7 +159,7 @@ TEST_P(CleanTest, ReadOnlyFileFailsTheRunAndASecondRunFinishes) {
     box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
     ASSERT_NE(box, nullptr);
     Press(box, IDOK);
-    EXPECT_TRUE(LogReads(firstRun + LoggedRun(target, true)));
+    EXPECT_TRUE(LogReads(firstRun + LoggedClean(target, true)));
     ExpectNoFurtherBox();
     EXPECT_EQ(TreeOf(target), Tree{});
 }

@@ -282,12 +282,7 @@ TEST_F(CopyScriptsTest, CopyIsCleanedWithTheNamesWhole) {
     ASSERT_TRUE(LogReads(log));
     ASSERT_TRUE(IsLinkedCopy(scripts, target, Sorted(kScriptsTree)));
 
-    const std::string question = "Do you want to delete contents of folder " + target + " ?";
-    const auto cleanRun = [&](bool cleaned) {
-        return "\r\n\r\nCleaning data from folder " + target + " ...\r\n" +
-               (cleaned ? "Cleaned data from folder " : "Failed to clean data from folder ") +
-               target + ".";
-    };
+    const std::string question = CleanQuestion(target);
     // A link shares its file's attributes: the source file is read-only too until restored.
     const std::string stuck = Join(target, "Café crème\\Ärger über Öl.txt");
     ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY))
@@ -301,7 +296,7 @@ TEST_F(CopyScriptsTest, CopyIsCleanedWithTheNamesWhole) {
     ASSERT_NE(box, nullptr) << "no alert for the file that cannot be deleted";
     Answer(box, "Unable to remove file " + stuck + "\r\n\r\nAccess denied.", {IDOK}, IDOK);
     ExpectNoFurtherBox();
-    log += cleanRun(false);
+    log += LoggedClean(target, false);
     EXPECT_TRUE(LogReads(log));
 
     ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -309,7 +304,7 @@ TEST_F(CopyScriptsTest, CopyIsCleanedWithTheNamesWhole) {
     box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no question before cleaning";
     Answer(box, question, {IDOK, IDCANCEL}, IDOK);
-    log += cleanRun(true);
+    log += LoggedClean(target, true);
     EXPECT_TRUE(LogReads(log));
     ExpectNoFurtherBox();
     EXPECT_EQ(TreeOf(target), Tree{});

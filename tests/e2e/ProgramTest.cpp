@@ -63,6 +63,16 @@ void ExpectBoxReads(HWND box, const std::string& text, const std::vector<int>& b
     EXPECT_EQ(view.buttons, buttons);
 }
 
+std::string CleanQuestion(const std::string& folder) {
+    return "Do you want to delete contents of folder " + folder + " ?";
+}
+
+std::string LoggedClean(const std::string& folder, bool cleaned) {
+    return "\r\n\r\nCleaning data from folder " + folder + " ...\r\n" +
+           (cleaned ? "Cleaned data from folder " : "Failed to clean data from folder ") + folder +
+           ".";
+}
+
 void ScratchProgramTest::SetUpScratch(const std::string& prefix) {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;

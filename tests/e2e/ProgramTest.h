@@ -30,6 +30,11 @@ class ProgramTest : public ::testing::Test {
 // Checks an open box's caption, text and buttons.
 void ExpectBoxReads(HWND box, const std::string& text, const std::vector<int>& buttons);
 
+// The question before Clean Target deletes a folder's contents.
+std::string CleanQuestion(const std::string& folder);
+// The pane's text of one Clean Target run, each line after a line break, the empty line first.
+std::string LoggedClean(const std::string& folder, bool cleaned);
+
 // The program under test with a scratch folder `root` of the test's own under the prefix's
 // temporary folder, removed with everything in it at the end.
 class ScratchProgramTest : public ProgramTest {

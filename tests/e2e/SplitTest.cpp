@@ -70,10 +70,7 @@ class SplitTest : public ScratchProgramTest {
         if (HasFatalFailure()) return;
         source = Join(root, "src");
         target = Join(root, "out");
-        for (const std::string& folder : {source, Join(source, "sub"), target}) {
-            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr))
-                << LastErrorText("making " + folder);
-        }
+        ASSERT_TRUE(MakeTree(root, {"src\\", "src\\sub\\", "out\\"}));
         ASSERT_TRUE(MakeLargeFile(Join(source, "a.iso"), 500 * kMB));
         ASSERT_TRUE(MakeLargeFile(Join(source, "b.iso"), 300 * kMB));
         ASSERT_TRUE(MakeLargeFile(Join(source, "sub\\c.iso"), 200 * kMB - 1));
@@ -220,10 +217,9 @@ TEST_F(SplitTest, NamesOfEveryScriptAreSplitInCodePointOrderAndCleaned) {
     const HWND box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no question before cleaning";
     const e2e::MessageBoxView view = e2e::ReadMessageBox(box);
-    EXPECT_EQ(view.text, "Do you want to delete contents of folder " + disks + " ?");
+    EXPECT_EQ(view.text, CleanQuestion(disks));
     e2e::PostClick(e2e::ChildWithId(box, IDOK));
-    EXPECT_TRUE(LogReads(log + "\r\n\r\nCleaning data from folder " + disks +
-                         " ...\r\nCleaned data from folder " + disks + "."));
+    EXPECT_TRUE(LogReads(log + LoggedClean(disks, true)));
     EXPECT_EQ(TreeOf(disks), std::vector<std::string>{});
     for (const std::string& file : placed) {
         BY_HANDLE_FILE_INFORMATION info{};
