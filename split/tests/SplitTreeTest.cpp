@@ -203,15 +203,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Eight full disks' worth of blocks keeps one digit; one block more gives two from disk 1 on.
 TEST_F(SplitTreeTest, AnEstimateOfNineGivesTwoDigitsFromTheFirstDisk) {
-    for (int extra = 0; extra <= 1; ++extra) {
-        SCOPED_TRACE(extra == 0 ? "eight disks" : "one block more");
-        const std::string run = vol.Path("run" + std::to_string(extra));
+    const struct {
+        const char* label;
+        bool oneBlockMore;
+        const char* estimate;
+        std::vector<std::string> disks;
+        const char* done;
+    } rows[] = {
+        {"eight disks",
+         false,
+         "Estimated approximate number of disks required is 8",
+         {"disk1\\", "disk2\\", "disk3\\", "disk4\\", "disk5\\", "disk6\\", "disk7\\", "disk8\\"},
+         "Completed splitting into 8 disks, last disk is 100% full."},
+        {"one block more",
+         true,
+         "Estimated approximate number of disks required is 9",
+         {"disk01\\", "disk02\\", "disk03\\", "disk04\\", "disk05\\", "disk06\\", "disk07\\",
+          "disk08\\", "disk09\\"},
+         "Completed splitting into 9 disks, last disk is 1% full."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string run = vol.Path(std::string("run ") + row.label);
         src = run + "\\src";
         dst = run + "\\dst";
         vol.MakeFolder(dst);
         std::vector<std::pair<std::string, std::uint64_t>> files;
         for (char name = 'a'; name < 'a' + 8; ++name) files.push_back({{name}, 80 * kMB});
-        if (extra == 1) files.push_back({"z", 1});
+        if (row.oneBlockMore) files.push_back({"z", 1});
         MakeSource(files);
         LinkTimingOperator op(fs);
         RunSplitCommand(fs, op, src, dst, "80", state);
@@ -219,19 +238,10 @@ TEST_F(SplitTreeTest, AnEstimateOfNineGivesTwoDigitsFromTheFirstDisk) {
         std::vector<std::string> disks;
         for (const std::string& entry : Layout(vol, dst))
             if (entry.find('\\') == entry.size() - 1) disks.push_back(entry);
-        if (extra == 0) {
-            EXPECT_EQ(op.LogLines()[2], "Estimated approximate number of disks required is 8");
-            EXPECT_THAT(disks, ElementsAre("disk1\\", "disk2\\", "disk3\\", "disk4\\", "disk5\\",
-                                           "disk6\\", "disk7\\", "disk8\\"));
-        } else {
-            EXPECT_EQ(op.LogLines()[2], "Estimated approximate number of disks required is 9");
-            EXPECT_THAT(disks,
-                        ElementsAre("disk01\\", "disk02\\", "disk03\\", "disk04\\", "disk05\\",
-                                    "disk06\\", "disk07\\", "disk08\\", "disk09\\"));
-        }
-        EXPECT_EQ(op.LogLines().back(), kDone + std::to_string(8 + extra) +
-                                            " disks, last disk is " + (extra == 0 ? "100" : "1") +
-                                            "% full.");
+        ASSERT_GE(op.LogLines().size(), 3u);
+        EXPECT_EQ(op.LogLines()[2], row.estimate);
+        EXPECT_EQ(disks, row.disks);
+        EXPECT_EQ(op.LogLines().back(), row.done);
     }
 }
 
