@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/Multibyte.h"
+#include "tests/support/CodePageRun.h"
 
 namespace tessaline::testing {
 namespace {
@@ -194,15 +193,10 @@ TEST(SplitOrder, FolderCycleIsSortedWithoutHarm) {
     }
 }
 
-bool CodePageIsShiftJis() { return CharacterLength("\x83\x5C", 0) == 2; }
-
 // A two-byte character compares as one unit: it follows every single-byte character, the
 // half-width katakana (0xA1 to 0xDF) included, which bytes alone would put after it.
 TEST(SplitOrder, DoubleByteNamesCompareByWholeCharacters) {
-    const char* expected = std::getenv("TESSALINE_EXPECT_CODE_PAGE");
-    if (expected == nullptr || std::string(expected) != "932") {
-        GTEST_SKIP() << "this run is not the Shift-JIS one";
-    }
+    if (!IsRunForCodePage("932")) GTEST_SKIP() << "this run is not the Shift-JIS one";
     ASSERT_TRUE(CodePageIsShiftJis()) << "this run was meant to use Shift-JIS";
     const std::string hiraganaA = "\x82\xA0";
     const std::string katakanaSo = "\x83\x5C";  // its second byte is a backslash
