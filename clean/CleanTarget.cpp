@@ -17,23 +17,24 @@ bool CheckCleanAgainstSource(FileSystem& fs, Operator& op, const std::string& so
     return CheckFoldersApart(fs, op, source, target);
 }
 
-void RunCleanCommand(FileSystem& fs, Operator& op, const std::string& targetText,
+bool RunCleanCommand(FileSystem& fs, Operator& op, const std::string& targetText,
                      const std::string& sourceText) {
     std::string target = targetText;
     NormalizeFolderPath(target);
-    if (!IsValidFolderName(op, target)) return;
+    if (!IsValidFolderName(op, target)) return false;
     std::string source = sourceText;
     NormalizeFolderPath(source);
-    if (!CheckCleanAgainstSource(fs, op, source, target)) return;
+    if (!CheckCleanAgainstSource(fs, op, source, target)) return false;
 
-    if (op.AskUser("Do you want to delete contents of folder " + target + " ?",
+    if (op.AskUser("Do you want to delete contents of folder " + op.ShownPath(target) + " ?",
                    kAskCleanFolderFlags) != kIdOk)
-        return;
+        return false;
     op.AppendLog("");
-    op.AppendLog("Cleaning data from folder " + target + " ...");
-    op.AppendLog(PurgeFolderContents(fs, op, target)
-                     ? "Cleaned data from folder " + target + "."
-                     : "Failed to clean data from folder " + target + ".");
+    op.AppendLog("Cleaning data from folder " + op.ShownPath(target) + " ...");
+    const bool cleaned = PurgeFolderContents(fs, op, target);
+    op.AppendLog(cleaned ? "Cleaned data from folder " + op.ShownPath(target) + "."
+                         : "Failed to clean data from folder " + op.ShownPath(target) + ".");
+    return cleaned;
 }
 
 }  // namespace tessaline

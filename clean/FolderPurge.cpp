@@ -24,7 +24,7 @@ bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder
     for (const FileEntry& file : listing.files) {
         const std::string path = prefix.Join(file.cFileName);
         if (!fs.DeleteFileA(path)) {
-            ReportLastError(op, fs, "Unable to remove file " + path);
+            ReportLastError(op, fs, "Unable to remove file " + op.ShownPath(path));
             return false;
         }
     }
@@ -35,7 +35,7 @@ bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder
         // what it leads to. Only the link itself goes.
         if (!IsFolderLink(sub) && !PurgeFolderContents(fs, op, path)) return false;
         if (!fs.RemoveDirectoryA(path)) {
-            ReportLastError(op, fs, "Unable to remove folder " + path);
+            ReportLastError(op, fs, "Unable to remove folder " + op.ShownPath(path));
             return false;
         }
     }

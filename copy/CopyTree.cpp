@@ -20,7 +20,7 @@ bool IsDotName(const std::string& name) { return name == "." || name == ".."; }
 
 void ReportEnumerationFailure(Operator& op, FileSystem& fs, const std::string& folder,
                               std::uint32_t code) {
-    ReportSystemError(op, fs, "Unable to enumerate folder " + folder, code);
+    ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder), code);
 }
 
 bool CopyLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& source,
@@ -39,7 +39,7 @@ bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder)
     do {
         if (!IsDotName(walk.Entry().cFileName)) {
             walk.Close();
-            op.ShowAlert("Folder " + folder + " is not empty.");
+            op.ShowAlert("Folder " + op.ShownPath(folder) + " is not empty.");
             return false;
         }
     } while (walk.Next());
@@ -79,10 +79,10 @@ bool CopyLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string
         const std::string targetPath = targetFolder.Join(file.cFileName);
         if (!LinkFile(fs, op, targetPath, sourcePath)) {
             const std::uint32_t code = fs.GetLastError();
-            ReportSystemError(
-                op, fs,
-                "Unable to create hard link " + targetPath + " for source file " + sourcePath,
-                code);
+            ReportSystemError(op, fs,
+                              "Unable to create hard link " + op.ShownPath(targetPath) +
+                                  " for source file " + op.ShownPath(sourcePath),
+                              code);
             return false;
         }
     }
@@ -101,17 +101,19 @@ bool CopyLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string
 
 }  // namespace
 
-void RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderPair(fs, op, source, target)) return;
+    if (!CheckFolderPair(fs, op, source, target)) return false;
 
     op.AppendLog("");
-    op.AppendLog("Copying folder " + source + " to " + target + " ...");
-    op.AppendLog(CopyTree(fs, op, source, target) ? "Completed copying." : "Failed to copy.");
+    op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
+    const bool copied = CopyTree(fs, op, source, target);
+    op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
+    return copied;
 }
 
 }  // namespace tessaline

@@ -16,7 +16,8 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
 
 // The Copy command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair, logs the opening line, copies and logs the outcome.
-void RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+// True when the copy ran to its completion line.
+bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText);
 
 }  // namespace tessaline

@@ -23,7 +23,7 @@ bool IsSameDrive(const std::string& source, const std::string& target) {
 
 bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
     if (fs.ResolvePath(folder, resolved)) return true;
-    ReportLastError(op, fs, "Unable to resolve folder " + folder);
+    ReportLastError(op, fs, "Unable to resolve folder " + op.ShownPath(folder));
     return false;
 }
 

@@ -54,7 +54,8 @@ bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderL
     FolderEnumeration walk(fs, folder);
     if (!walk.Started()) {
         if (walk.Error() == kErrorNoMoreFiles) return true;
-        ReportSystemError(op, fs, "Unable to enumerate folder " + folder, walk.Error());
+        ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder),
+                          walk.Error());
         return false;
     }
     do {
@@ -68,7 +69,7 @@ bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderL
     // No handle stays open while the operator reads the alert.
     walk.Close();
     if (error == kErrorNoMoreFiles) return true;
-    ReportSystemError(op, fs, "Unable to enumerate folder " + folder, error);
+    ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder), error);
     return false;
 }
 

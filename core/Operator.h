@@ -29,6 +29,8 @@ class Operator {
     // A modal question box with the given message-box flags; returns the button pressed
     // (kIdYes, kIdOk, ...). Anything that is not the consenting button counts as refusal.
     virtual int AskUser(const std::string& text, unsigned flags) = 0;
+    // How a folder or file path is shown in the texts above; the dialog shows it as it stands.
+    virtual std::string ShownPath(const std::string& path) const { return path; }
 };
 
 }  // namespace tessaline

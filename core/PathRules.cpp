@@ -58,7 +58,7 @@ void NormalizeFolderPath(std::string& text) {
 
 bool IsValidFolderName(Operator& op, const std::string& text) {
     if (BeginsWithDriveRoot(text)) return true;
-    op.ShowAlert("Invalid folder name: " + text);
+    op.ShowAlert("Invalid folder name: " + op.ShownPath(text));
     return false;
 }
 

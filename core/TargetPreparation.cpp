@@ -24,16 +24,17 @@ bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& path,
             if (EndsWithCharacter(folder, '\\')) folder.pop_back();
             if (fs.MakeDirectory(folder)) return true;
             if (fs.GetLastError() == kErrorPathNotFound) return CreateFolderPath(fs, op, path);
-            op.ShowAlert("Unable to create folder " + folder + ".");
+            op.ShowAlert("Unable to create folder " + op.ShownPath(folder) + ".");
             return false;
         }
-        if (op.AskUser("Folder " + path + " does not exist.\r\nDo you want to create it?",
-                       kAskCreateFolderFlags) != kIdYes)
+        if (op.AskUser(
+                "Folder " + op.ShownPath(path) + " does not exist.\r\nDo you want to create it?",
+                kAskCreateFolderFlags) != kIdYes)
             return false;
         return CreateFolderPath(fs, op, path);
     }
     if ((attributes & kFileAttributeDirectory) != 0) return true;
-    op.ShowAlert("File " + path + " exists and is not a folder.");
+    op.ShowAlert("File " + op.ShownPath(path) + " exists and is not a folder.");
     return false;
 }
 
@@ -45,7 +46,7 @@ bool CreateFolderPath(FileSystem& fs, Operator& op, const std::string& path) {
         prefix += component;
         if (FolderExists(fs, prefix)) continue;
         if (!fs.MakeDirectory(prefix)) {
-            op.ShowAlert("Unable to create folder " + prefix + ".");
+            op.ShowAlert("Unable to create folder " + op.ShownPath(prefix) + ".");
             return false;
         }
     }
@@ -55,7 +56,7 @@ bool CreateFolderPath(FileSystem& fs, Operator& op, const std::string& path) {
 bool CreateSubfolder(FileSystem& fs, Operator& op, const std::string& path) {
     if (FolderExists(fs, path)) return true;
     if (fs.MakeDirectory(path)) return true;
-    op.ShowAlert("Unable to create folder " + path + ".");
+    op.ShowAlert("Unable to create folder " + op.ShownPath(path) + ".");
     return false;
 }
 

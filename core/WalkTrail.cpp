@@ -13,7 +13,7 @@ void WalkTrail::Leave() {
 
 bool WalkTrail::IdentityOf(Operator& op, const std::string& folder, FileIdentity& identity) {
     if (fs_.GetFileIdentity(folder, identity)) return true;
-    ReportLastError(op, fs_, "Unable to enumerate folder " + folder);
+    ReportLastError(op, fs_, "Unable to enumerate folder " + op.ShownPath(folder));
     return false;
 }
 
@@ -28,7 +28,8 @@ bool WalkTrail::MayEnter(Operator& op, const std::string& path, const FileEntry&
             stop.known = true;
         }
         if (stop.identity == leadsTo) {
-            op.ShowAlert("Folder link " + path + " leads back to a folder already being walked.");
+            op.ShowAlert("Folder link " + op.ShownPath(path) +
+                         " leads back to a folder already being walked.");
             return false;
         }
     }

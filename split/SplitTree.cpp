@@ -45,7 +45,7 @@ bool StaysInTarget(FileSystem& fs, Operator& op, const Placement& placement,
     std::string resolved;
     if (!ResolveFolder(fs, op, diskPath, resolved)) return false;
     if (IsFolderWithin(placement.resolvedTarget, resolved)) return true;
-    op.ShowAlert("Folder " + diskPath + " leads out of the target folder.");
+    op.ShowAlert("Folder " + op.ShownPath(diskPath) + " leads out of the target folder.");
     return false;
 }
 
@@ -126,7 +126,7 @@ bool PlaceLevel(FileSystem& fs, Operator& op, SplitState& state, Placement& plac
         const std::string sourcePath = sourceFolder.Join(file.cFileName);
         switch (DecideDiskFit(state.diskBytesUsed, size, state.diskCapacity)) {
             case DiskFit::TooLarge:
-                op.ShowAlert("File " + sourcePath +
+                op.ShowAlert("File " + op.ShownPath(sourcePath) +
                              " exceeds specified disk size and cannot fit on a disk.");
                 return false;
             case DiskFit::OpensNewDisk:
@@ -151,9 +151,10 @@ bool PlaceLevel(FileSystem& fs, Operator& op, SplitState& state, Placement& plac
         const std::string linkPath = diskFolder.Join(file.cFileName);
         if (!LinkFile(fs, op, linkPath, sourcePath)) {
             const std::uint32_t code = fs.GetLastError();
-            ReportSystemError(
-                op, fs, "Unable to create hard link " + linkPath + " for source file " + sourcePath,
-                code);
+            ReportSystemError(op, fs,
+                              "Unable to create hard link " + op.ShownPath(linkPath) +
+                                  " for source file " + op.ShownPath(sourcePath),
+                              code);
             return false;
         }
         state.diskBytesUsed += size;
@@ -172,25 +173,26 @@ bool PlaceLevel(FileSystem& fs, Operator& op, SplitState& state, Placement& plac
 
 }  // namespace
 
-void RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const std::string& sizeText,
                      SplitState& state) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderPair(fs, op, source, target)) return;
+    if (!CheckFolderPair(fs, op, source, target)) return false;
     std::uint32_t megabytes = 0;
-    if (!ParseSplitSize(op, sizeText, megabytes)) return;
+    if (!ParseSplitSize(op, sizeText, megabytes)) return false;
     const std::uint64_t capacity = megabytes * kBytesPerMegabyte;
 
     op.AppendLog("");
-    op.AppendLog("Scanning source folder " + source + " ...");
+    op.AppendLog("Scanning source folder " + op.ShownPath(source) + " ...");
     std::uint64_t total = 0;
-    if (!ScanSourceSize(fs, op, source, total, SplitBlockSize)) return;
+    if (!ScanSourceSize(fs, op, source, total, SplitBlockSize)) return false;
     const std::int32_t estimate = EstimateDiskCount(total, capacity);
     op.AppendLog("Estimated approximate number of disks required is " + std::to_string(estimate));
-    op.AppendLog("Splitting folder " + source + " to " + target + " ...");
+    op.AppendLog("Splitting folder " + op.ShownPath(source) + " to " + op.ShownPath(target) +
+                 " ...");
 
     // Set only now: a run stopped before placing leaves the previous run's state.
     state.sourceFolder = source;
@@ -203,11 +205,12 @@ void RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     bool announceFirstDisk = true;
     if (!PlaceFolderFiles(fs, op, state, "", announceFirstDisk)) {
         op.AppendLog("FAILED TO SPLIT.");
-        return;
+        return false;
     }
     op.AppendLog(
         "Completed splitting into " + std::to_string(state.diskNumber) + " disks, last disk is " +
         std::to_string(LastDiskPercent(state.diskBytesUsed, state.diskCapacity)) + "% full.");
+    return true;
 }
 
 }  // namespace tessaline

@@ -37,8 +37,8 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
 
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
-// files and logs the outcome.
-void RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+// files and logs the outcome. True when the split ran to its completion line.
+bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const std::string& sizeText, SplitState& state);
 
 }  // namespace tessaline
