@@ -1,0 +1,104 @@
+// The two ways of spreading rounded sizes over disks.
+#include "split/DiskPacking.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "split/SplitRules.h"
+
+namespace tessaline {
+
+namespace {
+
+std::vector<std::int32_t> NextFit(const std::vector<std::uint64_t>& sizes, std::uint64_t capacity) {
+    std::vector<std::int32_t> disks(sizes.size(), kNoDisk);
+    std::int32_t disk = 0;
+    std::uint64_t used = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        switch (DecideDiskFit(used, sizes[i], capacity)) {
+            case DiskFit::TooLarge:
+                continue;
+            case DiskFit::OpensNewDisk:
+                ++disk;
+                used = 0;
+                break;
+            case DiskFit::FitsOpenDisk:
+                break;
+        }
+        disks[i] = disk;
+        used += sizes[i];
+    }
+    return disks;
+}
+
+// The room left on each disk, as a tree of maxima over the disks in the order they are opened,
+// so that the first disk with room for a file is found in one walk from the root. Disks not yet
+// opened are there already, empty: the first of them is the disk first-fit opens next.
+class FreeRoomTree {
+  public:
+    FreeRoomTree(std::size_t disks, std::uint64_t capacity) {
+        while (leaves_ < disks) leaves_ *= 2;
+        room_.assign(2 * leaves_, capacity);
+    }
+
+    // The first disk with at least size left, which then has size less. The tree must hold one.
+    std::size_t Take(std::uint64_t size) {
+        std::size_t node = 1;
+        while (node < leaves_) node = room_[2 * node] >= size ? 2 * node : 2 * node + 1;
+        const std::size_t disk = node - leaves_;
+        room_[node] -= size;
+        for (node /= 2; node >= 1; node /= 2)
+            room_[node] = std::max(room_[2 * node], room_[2 * node + 1]);
+        return disk;
+    }
+
+  private:
+    std::size_t leaves_ = 1;
+    std::vector<std::uint64_t> room_;
+};
+
+std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& sizes,
+                                             std::uint64_t capacity) {
+    std::vector<std::int32_t> disks(sizes.size(), kNoDisk);
+    std::vector<std::uint32_t> order;
+    order.reserve(sizes.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i] > capacity) continue;
+        order.push_back(static_cast<std::uint32_t>(i));
+        total = sizes[i] > std::numeric_limits<std::uint64_t>::max() - total
+                    ? std::numeric_limits<std::uint64_t>::max()
+                    : total + sizes[i];
+    }
+    if (order.empty()) return disks;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return sizes[a] > sizes[b]; });
+
+    // First-fit leaves no two disks whose contents would fit onto one (the later one's files
+    // were each tried on the earlier one first), so any two disks hold more than one disk's
+    // size: it never needs more than twice the total's disks, and one more (nor more disks than
+    // files, which also keeps the sum below from wrapping).
+    const std::uint64_t totalDisks = total / capacity + (total % capacity != 0 ? 1 : 0);
+    const std::uint64_t bound = std::min<std::uint64_t>(order.size(), 2 * totalDisks + 1);
+    FreeRoomTree tree(static_cast<std::size_t>(bound), capacity);
+    for (std::uint32_t file : order)
+        disks[file] = static_cast<std::int32_t>(tree.Take(sizes[file]));
+    return disks;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uint64_t>& sizes,
+                                    std::uint64_t capacity) {
+    return order == SplitOrder::kKeep ? NextFit(sizes, capacity)
+                                      : FirstFitDecreasing(sizes, capacity);
+}
+
+std::int32_t CountDisks(const std::vector<std::int32_t>& disks) {
+    std::int32_t highest = kNoDisk;
+    for (std::int32_t disk : disks) highest = std::max(highest, disk);
+    return highest + 1;
+}
+
+}  // namespace tessaline

@@ -1,0 +1,31 @@
+// Which disk each file of a Split run goes onto, decided on the files' rounded sizes alone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tessaline {
+
+enum class SplitOrder {
+    kKeep,    // next-fit in walk order: a folder's files stay together as far as the disks allow
+    kFewest,  // first-fit decreasing: fewer disks, a folder may be spread over more of them
+};
+
+// A file larger than a whole disk, which no disk can take.
+inline constexpr std::int32_t kNoDisk = -1;
+
+// Per file (sizes in walk order, each already rounded), the disk it goes onto, counted from 0,
+// or kNoDisk. A file that fits goes onto the disks as the order has it and the files too large
+// are left out, so that the disks of the others can still be shown:
+// - kKeep: only the disk opened last is considered; the next one is opened when the file no
+//   longer fits it. A file of size 0 always goes onto the open disk.
+// - kFewest: the files by size, largest first (equal sizes in walk order), each onto the first
+//   disk with room for it. O(n log n).
+// Disks are numbered in the order they are opened; a disk can be filled to its last byte.
+std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uint64_t>& sizes,
+                                    std::uint64_t capacity);
+
+// How many disks a packing uses: one more than the highest disk number, 0 when no file has one.
+std::int32_t CountDisks(const std::vector<std::int32_t>& disks);
+
+}  // namespace tessaline

@@ -1,0 +1,127 @@
+// Which disk each rounded size goes onto, in either order, apart from any file system.
+#include "split/DiskPacking.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace tessaline::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+constexpr std::int32_t X = kNoDisk;
+constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+
+struct PackingCase {
+    const char* name;
+    std::vector<std::uint64_t> sizes;  // in walk order
+    std::uint64_t capacity;
+    std::vector<std::int32_t> keep;
+    std::vector<std::int32_t> fewest;
+    std::int32_t keepDisks;
+    std::int32_t fewestDisks;
+};
+
+TEST(PackDisks, PutsEachFileOnTheDiskItsOrderChooses) {
+    const PackingCase cases[] = {
+        {"no files", {}, 10, {}, {}, 0, 0},
+        // Next-fit never goes back to disk 1; first-fit puts the 5 there.
+        {"next-fit leaves room behind", {70, 20, 5}, 80, {0, 1, 1}, {0, 1, 0}, 2, 2},
+        {"largest first", {7, 2, 5, 3}, 10, {0, 0, 1, 1}, {0, 1, 1, 0}, 2, 2},
+        {"first-fit fills what next-fit leaves",
+         {6, 5, 4, 5},
+         10,
+         {0, 1, 1, 2},
+         {0, 1, 0, 1},
+         3,
+         2},
+        // Equal sizes are taken in walk order: the first 2 goes with the first 5.
+        {"ties in walk order", {2, 5, 2, 5}, 7, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2},
+        {"all equal", {3, 3, 3, 3, 3}, 7, {0, 0, 1, 1, 2}, {0, 0, 1, 1, 2}, 3, 3},
+        // An empty file fits even a full disk: the open one, or the first one.
+        {"empty files", {10, 0, 5, 0}, 10, {0, 0, 1, 1}, {0, 0, 1, 0}, 2, 2},
+        {"only empty files", {0, 0}, 10, {0, 0}, {0, 0}, 1, 1},
+        {"exactly the capacity", {10, 10, 1}, 10, {0, 1, 2}, {0, 1, 2}, 3, 3},
+        {"one over the capacity", {11}, 10, {X}, {X}, 0, 0},
+        // A file too large is left out and closes no disk.
+        {"too large among others", {6, 11, 4, 12, 1}, 10, {0, X, 0, X, 1}, {0, X, 0, X, 1}, 2, 2},
+        // Sizes past 32 bits on a DVD9 disk of 9,227,468,800 bytes.
+        {"past 32 bits",
+         {5 * kGiB, 4 * kGiB, 3 * kGiB},
+         8800ull * 1048576,
+         {0, 1, 1},
+         {0, 1, 0},
+         2,
+         2},
+    };
+    for (const PackingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int32_t> keep = PackDisks(SplitOrder::kKeep, c.sizes, c.capacity);
+        const std::vector<std::int32_t> fewest =
+            PackDisks(SplitOrder::kFewest, c.sizes, c.capacity);
+        EXPECT_THAT(keep, ElementsAreArray(c.keep));
+        EXPECT_THAT(fewest, ElementsAreArray(c.fewest));
+        EXPECT_EQ(CountDisks(keep), c.keepDisks);
+        EXPECT_EQ(CountDisks(fewest), c.fewestDisks);
+    }
+}
+
+// First-fit decreasing done the slow way: sort by size, then try every disk from the first.
+std::vector<std::int32_t> SlowFirstFitDecreasing(const std::vector<std::uint64_t>& sizes,
+                                                 std::uint64_t capacity) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < sizes.size(); ++i) order.push_back(i);
+    // Insertion sort: stable by construction.
+    for (std::size_t i = 1; i < order.size(); ++i)
+        for (std::size_t j = i; j > 0 && sizes[order[j]] > sizes[order[j - 1]]; --j)
+            std::swap(order[j], order[j - 1]);
+    std::vector<std::int32_t> disks(sizes.size(), kNoDisk);
+    std::vector<std::uint64_t> used;
+    for (std::size_t file : order) {
+        if (sizes[file] > capacity) continue;
+        std::size_t disk = 0;
+        while (disk < used.size() && used[disk] + sizes[file] > capacity) ++disk;
+        if (disk == used.size()) used.push_back(0);
+        used[disk] += sizes[file];
+        disks[file] = static_cast<std::int32_t>(disk);
+    }
+    return disks;
+}
+
+// The tree of free room must pick the same disk as trying them all, over many shapes of input:
+// many small files, a few large ones, sizes near the capacity, empty and too large files.
+TEST(PackDisks, FewestAgreesWithTryingEveryDisk) {
+    std::mt19937_64 random(20261222);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint64_t capacity = 1 + random() % 1000;
+        const std::size_t count = random() % 300;
+        std::vector<std::uint64_t> sizes;
+        for (std::size_t i = 0; i < count; ++i) {
+            switch (random() % 4) {
+                case 0:
+                    sizes.push_back(random() % (capacity / 10 + 1));
+                    break;
+                case 1:
+                    sizes.push_back(random() % (capacity + 1));
+                    break;
+                case 2:
+                    sizes.push_back(capacity - random() % (capacity / 5 + 1));
+                    break;
+                default:
+                    sizes.push_back(random() % 3 == 0 ? capacity + 1 : 0);
+                    break;
+            }
+        }
+        EXPECT_EQ(PackDisks(SplitOrder::kFewest, sizes, capacity),
+                  SlowFirstFitDecreasing(sizes, capacity));
+    }
+}
+
+}  // namespace
+}  // namespace tessaline::testing
