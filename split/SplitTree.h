@@ -7,6 +7,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Operator.h"
+#include "split/DiskPacking.h"
 
 namespace tessaline {
 
@@ -37,8 +38,13 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
 
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
-// files and logs the outcome. True when the split ran to its completion line.
+// files and logs the outcome. True when it logged its completion line.
+// With kFewest the scan keeps every file, the disks are chosen first-fit decreasing before
+// anything is made (a file larger than a disk is refused then), and the disks are filled one
+// after the other, each disk's files in walk order. The state ends as with kKeep: the last
+// disk's number and the bytes on it.
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                     const std::string& targetText, const std::string& sizeText, SplitState& state);
+                     const std::string& targetText, const std::string& sizeText, SplitState& state,
+                     SplitOrder order = SplitOrder::kKeep);
 
 }  // namespace tessaline

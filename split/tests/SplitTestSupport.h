@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,22 @@ inline std::vector<std::string> Layout(TestVolume& vol, const std::string& folde
     });
     std::sort(layout.begin(), layout.end());
     return layout;
+}
+
+// Makes a source tree below src: a path relative to it ending in a backslash is an empty folder,
+// any other a sparse file of that many bytes. Parents are made as needed.
+using TreeEntries = std::vector<std::pair<std::string, std::uint64_t>>;
+inline void MakeSourceTree(TestVolume& vol, const std::string& src, const TreeEntries& entries) {
+    for (const auto& [relative, size] : entries) {
+        const std::string path = src + "\\" + relative;
+        if (relative.back() == '\\') {
+            vol.MakeFolder(path.substr(0, path.size() - 1));
+            continue;
+        }
+        const std::size_t slash = path.rfind('\\');
+        vol.MakeFolder(path.substr(0, slash));
+        vol.MakeSparseFile(path, size);
+    }
 }
 
 }  // namespace tessaline::testing

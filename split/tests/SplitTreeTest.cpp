@@ -23,20 +23,7 @@ using ::testing::StartsWith;
 
 class SplitTreeTest : public TreePairTest<> {
   protected:
-    // A path relative to the source ending in a backslash is an empty folder; any other a file
-    // of that many bytes. Parents are made as needed.
-    void MakeSource(const std::vector<std::pair<std::string, std::uint64_t>>& entries) {
-        for (const auto& [relative, size] : entries) {
-            const std::string path = src + "\\" + relative;
-            if (relative.back() == '\\') {
-                vol.MakeFolder(path.substr(0, path.size() - 1));
-                continue;
-            }
-            const std::size_t slash = path.rfind('\\');
-            vol.MakeFolder(path.substr(0, slash));
-            vol.MakeSparseFile(path, size);
-        }
-    }
+    void MakeSource(const TreeEntries& entries) { MakeSourceTree(vol, src, entries); }
 
     void Split(const std::string& sizeText) { RunSplitCommand(fs, op, src, dst, sizeText, state); }
 

@@ -1,0 +1,50 @@
+// The layout a Split run would make, worked out without making anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/FileSystem.h"
+#include "core/Operator.h"
+#include "split/DiskPacking.h"
+
+namespace tessaline {
+
+struct PlannedDisk {
+    std::string folderName;  // such as disk1 or disk01, as the run names it
+    std::uint64_t fileCount = 0;
+    std::uint64_t bytesUsed = 0;  // the files' rounded sizes
+    int percentFull = 0;          // as the run reports its last disk: 1 to 100
+    // The files' paths below the source, backslashes between the names, in the order they are
+    // linked; only when asked for.
+    std::vector<std::string> files;
+};
+
+struct SplitPlan {
+    SplitOrder order = SplitOrder::kKeep;
+    std::uint64_t capacity = 0;    // bytes
+    std::uint64_t fileCount = 0;   // every file below the source, too large ones included
+    std::uint64_t totalBytes = 0;  // their rounded sizes
+    std::int32_t estimate = 0;     // as the run logs it; it decides the digits of the names
+    // The disk folders the run makes, in order. A source without files makes none.
+    std::vector<PlannedDisk> disks;
+    // The paths below the source of the files larger than a disk, in walk order. When there is
+    // one, the run refuses it and fails; the disks above are those of the other files.
+    std::vector<std::string> tooLarge;
+    // How many disk folders each order makes.
+    std::int32_t keepDiskCount = 0;
+    std::int32_t fewestDiskCount = 0;
+};
+
+// The Split command's checks that make nothing (both folder texts valid, the source exists, the
+// two folders apart, the size text), then the plan for the given order, the files of each disk
+// listed when listFiles is set. It makes nothing and asks nothing: a target that does not exist
+// is planned as the run would find it once made. False after one alert (a refused check, a
+// folder that cannot be listed, a folder link leading back); a file too large is no failure
+// here but shows in plan.tooLarge.
+bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                         const std::string& targetText, const std::string& sizeText,
+                         SplitOrder order, bool listFiles, SplitPlan& plan);
+
+}  // namespace tessaline

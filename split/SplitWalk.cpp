@@ -1,0 +1,123 @@
+// The walk of a Split run, and the files it meets kept for a plan or for first-fit.
+#include "split/SplitWalk.h"
+
+#include <limits>
+#include <utility>
+
+#include "core/Multibyte.h"
+#include "split/DiskOrder.h"
+#include "split/SplitRules.h"
+
+namespace tessaline {
+
+namespace {
+
+bool WalkLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& sourceFolder,
+               const std::string& relativePath, ListingAlert alert, SplitLevelVisitor& visitor) {
+    // Ends in a backslash.
+    const std::string folderPath =
+        JoinPath(sourceFolder, relativePath.empty() ? relativePath : relativePath + "\\");
+    const std::string listed = alert == ListingAlert::kAsPlacing ? folderPath
+                               : relativePath.empty()            ? sourceFolder
+                                                      : JoinPath(sourceFolder, relativePath);
+    FolderListing listing;
+    if (!ListFolder(fs, op, listed, listing)) return false;
+    SortFileEntries(listing.files);
+    SortFolderNames(listing.folders);
+    const FolderPrefix sourcePrefix(folderPath);
+    if (!visitor.VisitFiles(relativePath, sourcePrefix, listing.files)) return false;
+
+    // Only the subfolders are needed from here on; the file entries go before the walk descends.
+    std::vector<FileEntry>().swap(listing.files);
+    const std::vector<FileEntry> folders = std::move(listing.folders);
+    for (const FileEntry& subfolder : folders) {
+        const std::string& name = subfolder.cFileName;
+        const std::string childPath = relativePath.empty() ? name : relativePath + "\\" + name;
+        const std::string sourcePath = sourcePrefix.Join(name);
+        if (!trail.MayEnter(op, sourcePath, subfolder)) return false;
+        WalkTrail::Step step(trail, sourcePath);
+        if (!WalkLevel(fs, op, trail, sourceFolder, childPath, alert, visitor)) return false;
+    }
+    return true;
+}
+
+class Collector : public SplitLevelVisitor {
+  public:
+    explicit Collector(SourceFiles& files) : files_(files) {}
+    bool VisitFiles(const std::string& relativePath, const FolderPrefix&,
+                    const std::vector<FileEntry>& files) override {
+        files_.AddFolder(relativePath, files);
+        return true;
+    }
+
+  private:
+    SourceFiles& files_;
+};
+
+}  // namespace
+
+bool WalkInSplitOrder(FileSystem& fs, Operator& op, WalkTrail& trail,
+                      const std::string& sourceFolder, const std::string& relativePath,
+                      ListingAlert alert, SplitLevelVisitor& visitor) {
+    return WalkLevel(fs, op, trail, sourceFolder, relativePath, alert, visitor);
+}
+
+void EnterSplitTrail(WalkTrail& trail, const std::string& sourceFolder,
+                     const std::string& targetFolder, const std::string& relativePath) {
+    if (!targetFolder.empty()) trail.Enter(targetFolder);
+    std::string folder = sourceFolder;
+    trail.Enter(folder);
+    if (relativePath.empty()) return;
+    for (const std::string& name : SplitAtCharacter(relativePath, '\\')) {
+        folder = JoinPath(folder, name);
+        trail.Enter(folder);
+    }
+}
+
+void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<FileEntry>& files) {
+    if (files.empty()) return;
+    const auto folder = static_cast<std::uint32_t>(folders_.size());
+    if (keepNames_) {
+        folders_.push_back({text_.size(), relativePath.size()});
+        text_ += relativePath;
+    }
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    for (const FileEntry& file : files) {
+        const std::uint64_t size = RoundedSize(file, SplitBlockSize);
+        sizes_.push_back(size);
+        total_ = size > kMost - total_ ? kMost : total_ + size;
+        if (keepNames_) {
+            files_.push_back(
+                {folder, static_cast<std::uint32_t>(file.cFileName.size()), text_.size()});
+            text_ += file.cFileName;
+        }
+        if (size > capacity_)
+            tooLarge_.push_back(relativePath.empty() ? file.cFileName
+                                                     : relativePath + "\\" + file.cFileName);
+    }
+}
+
+std::uint32_t SourceFiles::FolderOf(std::size_t file) const { return files_[file].folder; }
+
+std::string SourceFiles::FolderPath(std::uint32_t folder) const {
+    return Text(folders_[folder].offset, folders_[folder].length);
+}
+
+std::string SourceFiles::Name(std::size_t file) const {
+    return Text(files_[file].nameOffset, files_[file].nameLength);
+}
+
+std::string SourceFiles::RelativePath(std::size_t file) const {
+    const std::string folder = FolderPath(files_[file].folder);
+    return folder.empty() ? Name(file) : folder + "\\" + Name(file);
+}
+
+bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
+                        const std::string& targetFolder, SourceFiles& files) {
+    WalkTrail trail(fs);
+    EnterSplitTrail(trail, sourceFolder, targetFolder, "");
+    Collector collector(files);
+    return WalkInSplitOrder(fs, op, trail, sourceFolder, "", ListingAlert::kAsScan, collector);
+}
+
+}  // namespace tessaline
