@@ -8,6 +8,7 @@
 
 #include "clean/CleanTarget.h"
 #include "copy/CopyTree.h"
+#include "split/SplitPlan.h"
 #include "split/SplitTree.h"
 #include "tests/support/FaultFileSystem.h"
 #include "tests/support/ScriptedOperator.h"
@@ -75,6 +76,16 @@ bool Copy(FileSystem& fs, Operator& op, const Folders& f) {
 bool Split(FileSystem& fs, Operator& op, const Folders& f) {
     SplitState state;
     return RunSplitCommand(fs, op, f.src, f.dst, "80", state);
+}
+
+bool SplitFewest(FileSystem& fs, Operator& op, const Folders& f) {
+    SplitState state;
+    return RunSplitCommand(fs, op, f.src, f.dst, "80", state, SplitOrder::kFewest);
+}
+
+bool PlanSplit(FileSystem& fs, Operator& op, const Folders& f) {
+    SplitPlan plan;
+    return RunSplitPlanCommand(fs, op, f.src, f.dst, "80", SplitOrder::kFewest, true, plan);
 }
 
 bool Clean(FileSystem& fs, Operator& op, const Folders& f) {
@@ -180,6 +191,39 @@ const std::vector<ShownPathRun>& Runs() {
          Split,
          false,
          "Scanning source folder [[ROOT\\src]] ..."},
+        {"split_fewest_made",
+         Nothing,
+         {kIdYes},
+         SplitFewest,
+         true,
+         "Splitting folder [[ROOT\\src]] to [[ROOT\\dst]] ..."},
+        {"split_fewest_too_large",
+         [](TestVolume& vol, const Folders& f, FaultFileSystem&) {
+             vol.MakeFolder(f.dst);
+             vol.MakeSparseFile(f.src + "\\big", 81ull << 20);
+         },
+         {},
+         SplitFewest,
+         false,
+         "File [[ROOT\\src\\big]] exceeds specified disk size and cannot fit on a disk."},
+        {"split_fewest_link_fails",
+         Failing(FsCall::CreateHardLinkA, true),
+         {},
+         SplitFewest,
+         false,
+         "Unable to create hard link [[ROOT\\dst\\disk1\\a]] for source file [[ROOT\\src\\a]]"},
+        {"split_fewest_unlisted",
+         Failing(FsCall::FindFirstFileA, true),
+         {},
+         SplitFewest,
+         false,
+         "Unable to enumerate folder [[ROOT\\src]]"},
+        {"plan_unlisted",
+         Failing(FsCall::FindFirstFileA, false),
+         {},
+         PlanSplit,
+         false,
+         "Unable to enumerate folder [[ROOT\\src]]"},
         {"clean_done", Nothing, {kIdOk}, Clean, true, "Cleaned data from folder [[ROOT\\src]]."},
         {"clean_declined",
          Nothing,
