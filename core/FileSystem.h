@@ -44,6 +44,16 @@ struct FileIdentity {
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
+// How a layer that speaks the host's own paths answers for a folder pair's volume, in place of a
+// drive letter and a file system name.
+enum class HostVolume {
+    kNotHostPaths,  // the layer speaks drive paths: the drive-letter rules hold
+    kSame,          // one device, on a file system that keeps hard links
+    kOtherDevice,
+    kNoHardLinks,
+    kUnreadable,  // a call failed; the last error says why
+};
+
 class FileSystem {
   public:
     using FindHandle = std::uintptr_t;
@@ -84,6 +94,14 @@ class FileSystem {
     // The identity of what path leads to, folder links followed; false with the last error when
     // it cannot be read.
     virtual bool GetFileIdentity(const std::string& path, FileIdentity& identity) = 0;
+
+    // The volume rules of a source and target folder (the target may be missing) where the
+    // layer speaks host paths; kNotHostPaths where it speaks drive paths.
+    virtual HostVolume CheckHostVolume(const std::string& source, const std::string& target) {
+        (void)source;
+        (void)target;
+        return HostVolume::kNotHostPaths;
+    }
 };
 
 }  // namespace tessaline

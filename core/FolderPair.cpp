@@ -19,6 +19,25 @@ bool IsSameDrive(const std::string& source, const std::string& target) {
            EqualIgnoringCase(source.substr(0, 2), target.substr(0, 2));
 }
 
+// The host's own volume rules, in the order of the drive-letter ones they stand for.
+bool AcceptHostVolume(FileSystem& fs, Operator& op, HostVolume volume) {
+    switch (volume) {
+        case HostVolume::kNotHostPaths:
+        case HostVolume::kSame:
+            return true;
+        case HostVolume::kOtherDevice:
+            op.ShowAlert("Source and target folders should be on the same volume.");
+            return false;
+        case HostVolume::kNoHardLinks:
+            op.ShowAlert("Folders should be located on a file system that has hard links.");
+            return false;
+        case HostVolume::kUnreadable:
+            break;
+    }
+    ReportLastError(op, fs, "Cannot check file system type for the specified folder.");
+    return false;
+}
+
 }  // namespace
 
 bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
@@ -62,6 +81,12 @@ bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
         return false;
     }
     if (!CheckFoldersApart(fs, op, source, target)) return false;
+    const HostVolume volume = fs.CheckHostVolume(source, target);
+    if (volume != HostVolume::kNotHostPaths) {
+        // Asked before the target is prepared: a target on another mount is refused before
+        // anything is made there.
+        return AcceptHostVolume(fs, op, volume) && PrepareTargetFolder(fs, op, target, false);
+    }
     if (!PrepareTargetFolder(fs, op, target, false)) return false;
     if (!IsSameDrive(source, target)) {
         op.ShowAlert("Source and target folders should be on the same volume.");

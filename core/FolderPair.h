@@ -24,7 +24,9 @@ bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
 
 // Both texts in normal form. True when the pair is accepted; the target is made on the way if
 // the operator agrees. Whether one folder lies in the other is decided on the folders as the
-// system resolves them (FileSystem::ResolvePath), so a pair refused for that makes nothing.
+// system resolves them (FileSystem::ResolvePath), so a pair refused for that makes nothing. On a
+// layer of host paths (FileSystem::CheckHostVolume) the host's volume rules take the place of the
+// drive letter and NTFS checks and come before the target is made or asked about.
 // False after exactly one alert, or none when the operator said No.
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
                      const std::string& target);

@@ -150,19 +150,15 @@ bool RealHostPath(const std::string& hostPath, std::string& real) {
 
 bool IsPlainPattern(const std::string& name) { return name == "*.*" || name == "*"; }
 
+std::uint32_t FileSystemType(const struct statfs& info) {
+    // The magic numbers are 32 bits wide; f_type is a signed word that may carry them negative.
+    return static_cast<std::uint32_t>(info.f_type);
+}
+
 std::string FileSystemNameOf(const struct statfs& info) {
-    switch (static_cast<unsigned long>(info.f_type)) {
-        // File systems that keep hard links as NTFS does.
-        case 0xEF53:      // ext2, ext3, ext4
-        case 0x58465342:  // xfs
-        case 0x9123683E:  // btrfs
-        case 0x01021994:  // tmpfs
-        case 0x7366746E:  // ntfs3
-        case 0x5346544E:  // ntfs
-        case 0x794C7630:  // overlayfs
-        case 0x2FC12FC1:  // zfs
-        case 0xF2F52010:  // f2fs
-            return "NTFS";
+    // File systems that keep hard links as NTFS does.
+    if (KeepsHardLinks(FileSystemType(info))) return "NTFS";
+    switch (FileSystemType(info)) {
         case 0x4D44:  // msdos, vfat
             return "FAT32";
         case 0x2011BAB0:
@@ -174,13 +170,53 @@ std::string FileSystemNameOf(const struct statfs& info) {
         default: {
             // Anything else is not known to keep hard links: name it so that it is refused.
             char name[32];
-            std::snprintf(name, sizeof name, "0x%lX", static_cast<unsigned long>(info.f_type));
+            std::snprintf(name, sizeof name, "0x%lX",
+                          static_cast<unsigned long>(FileSystemType(info)));
             return name;
         }
     }
 }
 
 }  // namespace
+
+bool KeepsHardLinks(std::uint32_t fileSystemType) {
+    switch (fileSystemType) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0x858458F6:  // ramfs
+        case 0xF2F52010:  // f2fs
+        case 0x52654973:  // reiserfs
+        case 0x3153464A:  // jfs
+        case 0x3434:      // nilfs2
+        case 0x2FC12FC1:  // zfs
+        case 0xCA451A4E:  // bcachefs
+        case 0x794C7630:  // overlayfs
+        case 0x7366746E:  // ntfs3
+        case 0x5346544E:  // ntfs
+        case 0x6969:      // nfs
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string DriveTextFromHostPath(const std::string& absoluteHostPath) {
+    std::string text = std::string(1, kHostDrive) + ':';
+    for (char c : absoluteHostPath) text.push_back(c == '/' ? '\\' : c);
+    return text;
+}
+
+std::string HostPathFromDriveText(const std::string& driveText) {
+    if (driveText.size() < 2 || driveText[1] != ':' || DriveKey(driveText[0]) != kHostDrive)
+        return driveText;
+    std::string path = "/";
+    std::size_t from = driveText.size() > 2 && driveText[2] == '\\' ? 3 : 2;
+    for (std::size_t i = from; i < driveText.size(); ++i)
+        path.push_back(driveText[i] == '\\' ? '/' : driveText[i]);
+    return path;
+}
 
 std::uint32_t Win32ErrorFromErrno(int error, const std::string& hostPath) {
     switch (error) {
@@ -243,6 +279,12 @@ PosixFileSystem::PosixFileSystem(std::map<char, std::string> drives,
 }
 
 PosixFileSystem::~PosixFileSystem() = default;
+
+std::unique_ptr<PosixFileSystem> PosixFileSystem::ForHostPaths() {
+    auto fs = std::make_unique<PosixFileSystem>(std::map<char, std::string>{{kHostDrive, "/"}});
+    fs->hostPaths_ = true;
+    return fs;
+}
 
 bool PosixFileSystem::Fail(std::uint32_t code) {
     lastError_ = code;
@@ -349,7 +391,11 @@ bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
         // No hidden or system flags here: nothing reads them from a listing, and they would
         // cost a call per entry.
         std::uint64_t size = 0;
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode) && hostPaths_) {
+            // Never followed: the link is placed, counted and removed as the entry it is.
+            entry.dwFileAttributes = kFileAttributeArchive;
+            size = static_cast<std::uint64_t>(st.st_size);
+        } else if (S_ISLNK(st.st_mode)) {
             struct stat target;
             const bool resolved = ::fstatat(folder, name, &target, 0) == 0;
             entry.dwFileAttributes = AttributesOf(st, resolved ? &target : nullptr);
@@ -406,10 +452,12 @@ bool PosixFileSystem::DeleteFileA(const std::string& path) {
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0) return FailFromErrno(errno, host);
     if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
-    if (S_ISLNK(st.st_mode)) {
+    // On host paths the host's rule holds: a name goes whatever the file's write bits, and a
+    // link goes as itself.
+    if (!hostPaths_ && S_ISLNK(st.st_mode)) {
         // A link to a folder is removed as a folder, as the platform wants it.
         if (IsHostFolder(host)) return Fail(kErrorAccessDenied);
-    } else if ((st.st_mode & 0222) == 0) {
+    } else if (!hostPaths_ && (st.st_mode & 0222) == 0) {
         // The platform keeps read-only files, also for an administrator.
         return Fail(kErrorAccessDenied);
     }
@@ -461,7 +509,8 @@ bool PosixFileSystem::CreateHardLinkA(const std::string& newLink, const std::str
     std::string hostExisting;
     if (!HostPath(existing, hostExisting)) return Fail(kErrorFileNotFound);
     if (!HostPath(newLink, hostLink)) return false;
-    if (::link(hostExisting.c_str(), hostLink.c_str()) != 0) {
+    // No flag: a symbolic link is linked as itself, never the file it leads to.
+    if (::linkat(AT_FDCWD, hostExisting.c_str(), AT_FDCWD, hostLink.c_str(), 0) != 0) {
         int error = errno;
         struct stat st;
         if (error == ENOENT && ::lstat(hostExisting.c_str(), &st) != 0)
@@ -515,10 +564,41 @@ bool PosixFileSystem::GetFileIdentity(const std::string& path, FileIdentity& ide
     std::string host;
     if (!HostPath(path, host)) return false;
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return FailFromErrno(errno, host);
+    const int result = hostPaths_ ? ::lstat(host.c_str(), &st) : ::stat(host.c_str(), &st);
+    if (result != 0) return FailFromErrno(errno, host);
     identity.volume = static_cast<std::uint64_t>(st.st_dev);
     identity.index = static_cast<std::uint64_t>(st.st_ino);
     return true;
+}
+
+HostVolume PosixFileSystem::CheckHostVolume(const std::string& source, const std::string& target) {
+    if (!hostPaths_) return HostVolume::kNotHostPaths;
+    std::string hostSource;
+    std::string hostTarget;
+    if (!HostPath(source, hostSource) || !HostPath(target, hostTarget))
+        return HostVolume::kUnreadable;
+    struct stat sourceStatus;
+    if (::stat(hostSource.c_str(), &sourceStatus) != 0) {
+        FailFromErrno(errno, hostSource);
+        return HostVolume::kUnreadable;
+    }
+    // A target still to be made lands on the device of its nearest existing parent.
+    struct stat targetStatus;
+    while (::stat(hostTarget.c_str(), &targetStatus) != 0) {
+        const int error = errno;
+        if ((error != ENOENT && error != ENOTDIR) || hostTarget == "/") {
+            FailFromErrno(error, hostTarget);
+            return HostVolume::kUnreadable;
+        }
+        hostTarget = ParentOf(hostTarget);
+    }
+    if (sourceStatus.st_dev != targetStatus.st_dev) return HostVolume::kOtherDevice;
+    struct statfs info;
+    if (::statfs(hostSource.c_str(), &info) != 0) {
+        FailFromErrno(errno, hostSource);
+        return HostVolume::kUnreadable;
+    }
+    return KeepsHardLinks(FileSystemType(info)) ? HostVolume::kSame : HostVolume::kNoHardLinks;
 }
 
 bool PosixFileSystem::FormatSystemMessage(std::uint32_t code, std::string& text) {

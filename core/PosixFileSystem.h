@@ -17,6 +17,19 @@ inline constexpr std::uint32_t kErrorInvalidName = 123;
 // GetFileSystemName on a drive letter that the table does not map (as Wine reports it).
 inline constexpr std::uint32_t kErrorNoSuchDevice = 433;
 
+// The drive that the host's root stands behind when the layer speaks host paths.
+inline constexpr char kHostDrive = 'Z';
+
+// "/srv/media" -> "Z:\srv\media", "/" -> "Z:\": every slash a backslash, nothing resolved.
+std::string DriveTextFromHostPath(const std::string& absoluteHostPath);
+// The inverse: "Z:" and "Z:\" -> "/". Exact, since a listed host name holding a backslash ends
+// the walk (kErrorInvalidName). A text on no other drive is returned as it stands.
+std::string HostPathFromDriveText(const std::string& driveText);
+
+// Whether a file system of this statfs type keeps hard links; any type not known to is taken
+// for one that does not.
+bool KeepsHardLinks(std::uint32_t fileSystemType);
+
 // Hidden and system flags come with GetFileAttributesA only, not with a listed entry: no job
 // reads them from a listing, and each would cost one more call per entry.
 class PosixFileSystem : public FileSystem {
@@ -26,6 +39,13 @@ class PosixFileSystem : public FileSystem {
     explicit PosixFileSystem(std::map<char, std::string> drives,
                              std::map<char, std::string> fileSystemNames = {});
     ~PosixFileSystem() override;
+
+    // The host's own paths, behind kHostDrive mapped to "/", and the host's rules: a symbolic
+    // link met in a listing (to a file, to a folder, dangling) is a plain file of its own size,
+    // linked and removed as itself and never followed; GetFileIdentity of a path whose last name
+    // is a link is the link's own; files are removed whatever their write bits; CheckHostVolume
+    // answers from the host's devices and file system types.
+    static std::unique_ptr<PosixFileSystem> ForHostPaths();
 
     // The host path of a drive path, its "." and ".." resolved within the drive, as the
     // platform resolves them; false (and the last error set) for a path on no mapped drive.
@@ -48,6 +68,9 @@ class PosixFileSystem : public FileSystem {
     // mapped drive keeps its drive text, "." and ".." resolved.
     bool ResolvePath(const std::string& path, std::string& resolved) override;
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
+    // kNotHostPaths unless made by ForHostPaths. There, from the devices of the source and of
+    // the target (a missing one by its nearest existing parent) and the source's file system.
+    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override;
 
   private:
     struct Enumeration;
@@ -63,6 +86,7 @@ class PosixFileSystem : public FileSystem {
     std::map<FindHandle, std::unique_ptr<Enumeration>> open_;
     FindHandle nextHandle_ = 1;
     std::uint32_t lastError_ = 0;
+    bool hostPaths_ = false;
 };
 
 // The Win32 code for a host errno, for a call on hostPath: a missing entry is "file not found"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/PosixFileSystem.h"
 #include "tests/support/FaultFileSystem.h"
@@ -230,6 +231,151 @@ TEST(Win32ErrorFromErrno, HostFailuresBecomeTheCodesTheJobsKnow) {
         EXPECT_TRUE(fs.FormatSystemMessage(c.code, text)) << c.code;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << c.code;
     }
+}
+
+TEST(HostPaths, DriveTextsAndHostPathsConvertBothWays) {
+    struct Case {
+        std::string host;
+        std::string drive;
+    };
+    const Case cases[] = {
+        {"/", "Z:\\"},
+        {"/srv", "Z:\\srv"},
+        {"/srv/media/disc 1/%s.d", "Z:\\srv\\media\\disc 1\\%s.d"},
+        {"/srv/media/", "Z:\\srv\\media\\"},
+    };
+    std::unique_ptr<PosixFileSystem> fs = PosixFileSystem::ForHostPaths();
+    for (const Case& c : cases) {
+        EXPECT_EQ(DriveTextFromHostPath(c.host), c.drive) << c.host;
+        EXPECT_EQ(HostPathFromDriveText(c.drive), c.host) << c.drive;
+        // The layer reaches the same host folder through the drive text.
+        std::string mapped;
+        ASSERT_TRUE(fs->HostPath(c.drive, mapped)) << c.drive;
+        std::string folder = c.host;
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        EXPECT_EQ(mapped, folder) << c.drive;
+    }
+    // Texts that no host path gives: the bare drive, another case, no backslash after the colon,
+    // and texts of no host path at all, which stay as they are.
+    const Case shown[] = {
+        {"/", "Z:"},
+        {"/srv", "z:\\srv"},
+        {"/srv", "Z:srv"},
+        {"nowhere", "nowhere"},
+        {"C:\\srv", "C:\\srv"},
+        {"", ""},
+    };
+    for (const Case& c : shown) EXPECT_EQ(HostPathFromDriveText(c.drive), c.host) << c.drive;
+}
+
+TEST(HostPaths, OnlyFileSystemsKnownToKeepHardLinksAreTakenForThem) {
+    struct Case {
+        std::uint32_t type;
+        const char* name;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {0xEF53, "ext2/3/4", true},   {0x58465342, "xfs", true},
+        {0x9123683E, "btrfs", true},  {0x01021994, "tmpfs", true},
+        {0xF2F52010, "f2fs", true},   {0x52654973, "reiserfs", true},
+        {0x3153464A, "jfs", true},    {0x3434, "nilfs2", true},
+        {0x2FC12FC1, "zfs", true},    {0x794C7630, "overlayfs", true},
+        {0x7366746E, "ntfs3", true},  {0x4D44, "vfat", false},
+        {0x2011BAB0, "exfat", false}, {0x9660, "iso9660", false},
+        {0x15013346, "udf", false},   {0x9FA0, "proc", false},
+        {0x65735546, "fuse", false},  {0x73717368, "squashfs", false},
+        {0, "none", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeepsHardLinks(c.type), c.keeps) << c.name;
+}
+
+TEST_F(PosixHost, HostPathsListLinksAsPlainFilesOfTheirOwnSize) {
+    std::filesystem::create_directory(host + "/real");
+    Write("real/keep.txt");
+    Write("file.txt", "hello");
+    const std::pair<const char*, std::string> links[] = {
+        {"folderlink", host + "/real"},
+        {"filelink", "file.txt"},
+        {"dangling", "gone"},
+        {"loop1", "loop2"},
+        {"loop2", "loop1"},
+    };
+    for (const auto& [name, leadsTo] : links)
+        ASSERT_EQ(::symlink(leadsTo.c_str(), (host + "/" + name).c_str()), 0) << name;
+    std::unique_ptr<PosixFileSystem> fs = PosixFileSystem::ForHostPaths();
+    const std::string folder = DriveTextFromHostPath(host);
+
+    ScriptedOperator op;
+    FolderListing listing;
+    ASSERT_TRUE(ListFolder(*fs, op, folder, listing));
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> files;
+    for (const FileEntry& entry : listing.files)
+        files[entry.cFileName] = {entry.dwFileAttributes, entry.nFileSizeLow};
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> expected = {
+        {"file.txt", {kFileAttributeArchive, 5}}};
+    for (const auto& [name, leadsTo] : links)
+        expected[name] = {kFileAttributeArchive, static_cast<std::uint32_t>(leadsTo.size())};
+    EXPECT_EQ(files, expected);
+    ASSERT_EQ(listing.folders.size(), 1u);
+    EXPECT_EQ(listing.folders[0].cFileName, "real");
+
+    // A folder the person names through a link is still that folder.
+    EXPECT_NE(fs->GetFileAttributesA(folder + "\\folderlink") & kFileAttributeDirectory, 0u);
+    // A link's identity is its own, and a hard link of it is the link again.
+    ASSERT_TRUE(fs->CreateHardLinkA(folder + "\\again", folder + "\\folderlink"));
+    struct stat link;
+    struct stat again;
+    ASSERT_EQ(::lstat((host + "/folderlink").c_str(), &link), 0);
+    ASSERT_EQ(::lstat((host + "/again").c_str(), &again), 0);
+    EXPECT_TRUE(S_ISLNK(again.st_mode));
+    EXPECT_EQ(again.st_ino, link.st_ino);
+    FileIdentity identity;
+    ASSERT_TRUE(fs->GetFileIdentity(folder + "\\again", identity));
+    EXPECT_EQ(identity.index, static_cast<std::uint64_t>(link.st_ino));
+
+    // Removed as themselves, whatever they lead to; a file without write bits goes as well.
+    ::chmod((host + "/file.txt").c_str(), 0444);
+    for (const char* name : {"folderlink", "again", "loop1", "dangling", "file.txt"})
+        EXPECT_TRUE(fs->DeleteFileA(folder + "\\" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(host + "/real/keep.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(host + "/filelink"));
+}
+
+TEST_F(PosixHost, HostVolumeRulesComeFromDevicesAndFileSystemTypes) {
+    const std::string other = OtherFileSystem();
+    std::unique_ptr<PosixFileSystem> fs = PosixFileSystem::ForHostPaths();
+    struct Case {
+        std::string source;
+        std::string target;
+        HostVolume volume;
+    };
+    std::vector<Case> cases = {
+        {host, host + "/missing/deeper", HostVolume::kSame},
+        {host, "/proc", HostVolume::kOtherDevice},
+        {"/proc/sys", "/proc/missing", HostVolume::kNoHardLinks},
+        {host + "/missing", host, HostVolume::kUnreadable},
+    };
+    if (!other.empty()) {
+        cases.push_back({host, other, HostVolume::kOtherDevice});
+        cases.push_back({host, other + "/missing/deeper", HostVolume::kOtherDevice});
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            fs->CheckHostVolume(DriveTextFromHostPath(c.source), DriveTextFromHostPath(c.target)),
+            c.volume)
+            << c.source << " " << c.target;
+    }
+    fs->CheckHostVolume(DriveTextFromHostPath(host + "/missing"), DriveTextFromHostPath(host));
+    EXPECT_EQ(fs->GetLastError(), kErrorFileNotFound);
+    // The drive table keeps the drive-letter rules.
+    PosixFileSystem table({{'T', host}});
+    EXPECT_EQ(table.CheckHostVolume("T:\\a", "T:\\b"), HostVolume::kNotHostPaths);
+
+    // The pair check refuses such a pair before the target is asked about or made.
+    ScriptedOperator op;
+    EXPECT_FALSE(CheckFolderPair(*fs, op, "Z:\\proc\\sys", "Z:\\proc\\missing"));
+    EXPECT_EQ(op.Events(), std::vector<OperatorEvent>{Alert(
+                               "Folders should be located on a file system that has hard links.")});
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ class FaultFileSystem : public FileSystem {
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
     bool ResolvePath(const std::string& path, std::string& resolved) override;
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
+    // Passed on, never failed: a layer's own answer, not one of the calls a fault sweep counts.
+    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
+        return real_.CheckHostVolume(source, target);
+    }
 
   private:
     // Records the call; true when it is to fail, with the code set as the last error.
