@@ -20,6 +20,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
+constexpr std::uint32_t kFileAttributeSystem = 0x04;
+
 class FolderPurgeTest : public JobTest<PurgeProbe> {
   protected:
     void SetUp() override { folder = vol.Path("F"); }
@@ -49,18 +51,38 @@ TEST_F(FolderPurgeTest, DeletesDepthFirstFilesBeforeFoldersAndKeepsTheFolder) {
 }
 
 TEST_F(FolderPurgeTest, EveryKindOfEntryGoesAndOnlyTheDotEntriesAreSkipped) {
-    MakeEntries(
-        vol, folder,
-        {"plain.txt", "hidden.txt", ".dotfile", "..two", "empty\\", ".git\\", ".git\\config",
-         "..x\\", "deep\\", "deep\\er\\", "deep\\er\\est\\", "deep\\er\\est\\hidden"});
-    vol.SetHidden(folder + "\\hidden.txt");
-    vol.SetHidden(folder + "\\deep\\er\\est\\hidden");
-    vol.SetHidden(folder + "\\.git");
+    MakeEntries(vol, folder,
+                {"plain.txt", "hidden.txt", "system.sys", "both", ".dotfile", "..two", "empty\\",
+                 ".git\\", ".git\\config", "..x\\", "deep\\", "deep\\er\\", "deep\\er\\est\\",
+                 "deep\\er\\est\\hidden", "deep\\er\\est\\system"});
+    // Win32 drops a name's trailing dots: no folder "..." can be made or reached there.
+    if (vol.KeepsTrailingDots()) MakeEntries(vol, folder, {"...\\", "...\\in", "...\\...\\"});
+    const struct {
+        const char* entry;
+        std::uint32_t flags;
+    } marked[] = {
+        {"hidden.txt", kFileAttributeHidden},
+        {"system.sys", kFileAttributeSystem},
+        {"both", kFileAttributeHidden | kFileAttributeSystem},
+        {"deep\\er\\est\\hidden", kFileAttributeHidden},
+        {"deep\\er\\est\\system", kFileAttributeSystem},
+        {".git", kFileAttributeHidden | kFileAttributeSystem},
+    };
+    for (const auto& m : marked) {
+        const std::string path = folder + "\\" + m.entry;
+        if ((m.flags & kFileAttributeHidden) != 0) vol.SetHidden(path);
+        if ((m.flags & kFileAttributeSystem) != 0) vol.SetSystem(path);
+        ASSERT_EQ(vol.fs().GetFileAttributesA(path) & m.flags, m.flags) << m.entry;
+    }
 
     EXPECT_TRUE(PurgeFolderContents(fs, op, folder));
     EXPECT_THAT(op.Events(), IsEmpty());
     EXPECT_TRUE(vol.IsFolder(folder));
     EXPECT_THAT(Remaining(vol, folder), IsEmpty());
+    // Seen by the host, apart from the walk that decides which names are skipped.
+    if (vol.KeepsTrailingDots()) {
+        EXPECT_FALSE(vol.Exists(folder + "\\...")) << "\"...\" was skipped";
+    }
 }
 
 TEST_F(FolderPurgeTest, EmptyFolderAndTrailingBackslashNeedNoDeletion) {
@@ -124,43 +146,62 @@ TEST_F(FolderPurgeTest, ReadOnlyFileStopsThePurgeAtThatFile) {
 
 // A folder link in the tree leads outside it. Emptying it would delete what it leads to; it is
 // removed as a link where the platform can, and the purge stops where it cannot (Wine, whose
-// RemoveDirectoryA would remove the folder behind the link when that is empty).
+// RemoveDirectoryA would remove the folder behind the link when that is empty). Each link is
+// the only folder of its parent, so a stop at it leaves exactly the folders above it.
 TEST_F(FolderPurgeTest, FolderLinkIsRemovedAsALinkAndNeverEntered) {
+    const struct {
+        const char* label;
+        std::vector<std::string> tree;
+        std::string link;
+    } placements[] = {
+        {"in the folder", {"f1"}, "link"},
+        {"one level down", {"f1", "A\\", "A\\f2"}, "A\\link"},
+        {"two levels down", {"f1", "A\\", "A\\f2", "A\\B\\", "A\\B\\f3"}, "A\\B\\link"},
+    };
     const std::vector<std::vector<std::string>> behindTheLink = {
         {"keep.txt", "sub\\", "sub\\keep2.txt"},
         {},
     };
     int row = 0;
-    for (const std::vector<std::string>& holding : behindTheLink) {
-        SCOPED_TRACE(holding.empty() ? "an empty folder" : "a full folder");
-        const std::string outside = vol.Path("outside" + std::to_string(++row));
-        const std::string purged = vol.Path("F" + std::to_string(row));
-        vol.MakeFolder(outside);
-        MakeEntries(vol, outside, holding);
-        MakeEntries(vol, purged, {"f1", "A\\", "A\\f2"});
-        vol.MakeFolderLink(purged + "\\A\\link", outside);
-        ASSERT_EQ(fs.GetFileAttributesA(purged + "\\A\\link"),
-                  kFileAttributeDirectory | kFileAttributeReparsePoint);
-        const std::vector<std::string> outsideBefore = Remaining(vol, outside);
-        ASSERT_EQ(outsideBefore.size(), holding.size());
+    for (const auto& placement : placements) {
+        for (const std::vector<std::string>& holding : behindTheLink) {
+            SCOPED_TRACE(std::string(placement.label) +
+                         (holding.empty() ? ", to an empty folder" : ", to a full folder"));
+            const std::string outside = vol.Path("outside" + std::to_string(++row));
+            const std::string purged = vol.Path("F" + std::to_string(row));
+            MakeEntries(vol, outside, holding);
+            MakeEntries(vol, purged, placement.tree);
+            const std::string link = purged + "\\" + placement.link;
+            vol.MakeFolderLink(link, outside);
+            ASSERT_EQ(fs.GetFileAttributesA(link),
+                      kFileAttributeDirectory | kFileAttributeReparsePoint);
+            // Every file there by its content, which is its own name.
+            const std::map<std::string, std::string> outsideBefore = TreePicture(vol, outside);
+            ASSERT_EQ(outsideBefore.size(), holding.size());
 
-        ScriptedOperator alerts;
-        const bool done = PurgeFolderContents(fs, alerts, purged);
+            ScriptedOperator alerts;
+            const bool done = PurgeFolderContents(fs, alerts, purged);
 
-        EXPECT_TRUE(vol.IsFolder(outside));
-        EXPECT_EQ(Remaining(vol, outside), outsideBefore);
-        for (const CallRecord& record : fs.Calls())
-            EXPECT_THAT(record.path, ::testing::Not(StartsWith(purged + "\\A\\link\\")));
-        if (vol.RemovesFolderLinks()) {
-            EXPECT_TRUE(done);
-            EXPECT_THAT(alerts.Events(), IsEmpty());
-            EXPECT_THAT(Remaining(vol, purged), IsEmpty());
-        } else {
-            EXPECT_FALSE(done);
-            EXPECT_THAT(alerts.Events(),
-                        ElementsAre(Alert("Unable to remove folder " + purged +
-                                          "\\A\\link\r\n\r\n" + Text(kErrorDirNotEmpty))));
-            EXPECT_THAT(Remaining(vol, purged), ElementsAre("A\\", "A\\link->"));
+            EXPECT_TRUE(vol.IsFolder(outside));
+            EXPECT_EQ(TreePicture(vol, outside), outsideBefore);
+            for (const CallRecord& record : fs.Calls())
+                EXPECT_THAT(record.path, ::testing::Not(StartsWith(link + "\\")));
+            if (vol.RemovesFolderLinks()) {
+                EXPECT_TRUE(done);
+                EXPECT_THAT(alerts.Events(), IsEmpty());
+                EXPECT_THAT(Remaining(vol, purged), IsEmpty());
+            } else {
+                EXPECT_FALSE(done);
+                EXPECT_THAT(alerts.Events(),
+                            ElementsAre(Alert("Unable to remove folder " + link + "\r\n\r\n" +
+                                              Text(kErrorDirNotEmpty))));
+                std::vector<std::string> left;
+                for (std::size_t at = placement.link.find('\\'); at != std::string::npos;
+                     at = placement.link.find('\\', at + 1))
+                    left.push_back(placement.link.substr(0, at + 1));
+                left.push_back(placement.link + "->");
+                EXPECT_EQ(Remaining(vol, purged), left);
+            }
         }
     }
 }

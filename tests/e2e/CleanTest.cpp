@@ -10,6 +10,7 @@
 #include "resources/resource.h"
 #include "tests/e2e/Folders.h"
 #include "tests/e2e/ProgramTest.h"
+#include "tests/support/Win32FolderLink.h"
 
 namespace tessaline::testing {
 namespace {
@@ -25,6 +26,7 @@ struct Group {
     int targetField;
     int sourceField;
     int otherSourceField;  // the other group's, which this button never reads
+    int otherTargetField;
     const char* targetSetting;
     const char* sourceSetting;
 };
@@ -32,8 +34,10 @@ struct Group {
 void PrintTo(const Group& g, std::ostream* out) { *out << g.name; }
 
 const Group kGroups[] = {
-    {"Copy", IDC_COPY_CLEAN, IDC_COPY_TO, IDC_COPY_FROM, IDC_SPLIT_FROM, "CopyTo", "CopyFrom"},
-    {"Split", IDC_SPLIT_CLEAN, IDC_SPLIT_TO, IDC_SPLIT_FROM, IDC_COPY_FROM, "SplitTo", "SplitFrom"},
+    {"Copy", IDC_COPY_CLEAN, IDC_COPY_TO, IDC_COPY_FROM, IDC_SPLIT_FROM, IDC_SPLIT_TO, "CopyTo",
+     "CopyFrom"},
+    {"Split", IDC_SPLIT_CLEAN, IDC_SPLIT_TO, IDC_SPLIT_FROM, IDC_COPY_FROM, IDC_COPY_TO, "SplitTo",
+     "SplitFrom"},
 };
 
 // A scratch folder of the test's own holding the source "src" and the target "out".
@@ -105,34 +109,68 @@ class CleanTest : public ScratchProgramTest, public ::testing::WithParamInterfac
 };
 
 // Typed loosely; the question and the log name the folder in normal form, the field keeps the
-// text as typed.
+// text as typed. The other group's target, filled too, is never touched; a second run finds the
+// folder empty and logs the same three lines again.
 TEST_P(CleanTest, OkDeletesEverythingInsideAndKeepsTheFolder) {
+    const std::string other = Join(root, "other");
+    ASSERT_TRUE(MakeTree(root, {"other\\"}));
+    ASSERT_TRUE(MakeTree(other, kTargetTree));
+    ASSERT_TRUE(program.SetText(GetParam().otherTargetField, other));
     const std::string typed = "  " + Replaced(target, "\\", "/") + "//\t";
     ASSERT_TRUE(StartClean(source, typed));
-    const HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Log(), "") << "the log was written before the answer";
     Press(box, IDOK);
-    EXPECT_TRUE(LogReads(LoggedClean(target, true)));
+    const std::string once = LoggedClean(target, true);
+    EXPECT_TRUE(LogReads(once));
     ExpectNoFurtherBox();
     EXPECT_TRUE(Exists(target)) << "the folder itself was removed";
     EXPECT_EQ(TreeOf(target), Tree{}) << "entries are left in the folder";
     EXPECT_EQ(program.Text(GetParam().targetField), typed);
+
+    program.Click(GetParam().cleanButton);
+    box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    ASSERT_NE(box, nullptr);
+    Press(box, IDOK);
+    EXPECT_TRUE(LogReads(once + once));
+    ExpectNoFurtherBox();
+    EXPECT_TRUE(Exists(target));
+    EXPECT_TRUE(HoldsTree(other, kTargetTree)) << "the other group's target was touched";
 }
 
-// Cancel deletes and logs nothing, and the fields were stored before the question all the same.
+// Cancel, and Enter, which presses the default Cancel, delete and log nothing, and the fields
+// were stored before the question all the same. Each answer is given after a source of its own,
+// so that the stored one shows that this click saved it.
 TEST_P(CleanTest, CancelKeepsEverythingButTheSettingsAreStored) {
     const Group& g = GetParam();
-    ASSERT_TRUE(StartClean(" " + source + "\\", target + "/"));
-    const HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
-    ASSERT_NE(box, nullptr);
-    ExpectStored(g.targetSetting, target);
-    ExpectStored(g.sourceSetting, source);
-    Press(box, IDCANCEL);
-    ExpectNoFurtherBox();
-    EXPECT_EQ(Log(), "");
-    EXPECT_EQ(TreeOf(target), Sorted(kTargetTree));
-    ExpectStored(g.targetSetting, target);
+    const struct {
+        const char* name;
+        int button;  // 0: Enter
+        std::string typedSource;
+        std::string storedSource;
+    } answers[] = {
+        {"Cancel", IDCANCEL, " " + source + "\\", source},
+        {"Enter", 0, Replaced(source, "\\", "/") + "2", source + "2"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        ASSERT_TRUE(StartClean(answer.typedSource, target + "/"));
+        const HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+        ASSERT_NE(box, nullptr);
+        ExpectStored(g.targetSetting, target);
+        ExpectStored(g.sourceSetting, answer.storedSource);
+        if (answer.button == 0) {
+            e2e::PostKey(box, VK_RETURN);
+            EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
+        } else {
+            Press(box, answer.button);
+        }
+        ExpectNoFurtherBox();
+        EXPECT_EQ(Log(), "");
+        EXPECT_EQ(TreeOf(target), Sorted(kTargetTree));
+        ExpectStored(g.targetSetting, target);
+    }
 }
 
 // A file the platform will not delete stops the purge with its alert, between the opening and
@@ -162,6 +200,47 @@ TEST_P(CleanTest, ReadOnlyFileFailsTheRunAndASecondRunFinishes) {
     EXPECT_TRUE(LogReads(firstRun + LoggedClean(target, true)));
     ExpectNoFurtherBox();
     EXPECT_EQ(TreeOf(target), Tree{});
+}
+
+// Folder links in the target to a folder beside it, two levels down and directly in it: the
+// purge never enters one. Where the platform cannot remove a link by itself (Wine), the run stops
+// at it with its alert; with that link gone, the next run goes on.
+TEST_P(CleanTest, FolderLinksInTheTargetNeverLeadOutOfIt) {
+    const std::string away = Join(root, "away");
+    const Tree awayTree = {"keep.txt", "sub\\", "sub\\keep2.txt"};
+    ASSERT_TRUE(MakeTree(root, {"away\\"}));
+    ASSERT_TRUE(MakeTree(away, awayTree));
+    const bool removesLinks = folder_link_detail::WineUnixFileName() == nullptr;
+    std::string log;
+    for (const std::string& link : {Join(target, "a b\\deep\\link"), Join(target, "link")}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(MakeFolderLink(link, away)) << "cannot link " << link;
+        ASSERT_TRUE(StartClean(source, target));
+        HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+        ASSERT_NE(box, nullptr);
+        Press(box, IDOK);
+        if (!removesLinks) {
+            box = ExpectBox("Unable to remove folder " + link + "\r\n\r\nDirectory is not empty.",
+                            {IDOK}, IDOK);
+            ASSERT_NE(box, nullptr);
+            Press(box, IDOK);
+        }
+        log += LoggedClean(target, removesLinks);
+        EXPECT_TRUE(LogReads(log));
+        ExpectNoFurtherBox();
+        EXPECT_TRUE(HoldsTree(away, awayTree)) << "the purge went through the link";
+        if (!removesLinks) {
+            ASSERT_TRUE(RemoveFolderLink(link)) << "cannot remove " << link;
+        }
+    }
+    ASSERT_TRUE(StartClean(source, target));
+    const HWND box = ExpectBox(Question(), {IDOK, IDCANCEL}, IDCANCEL);
+    ASSERT_NE(box, nullptr);
+    Press(box, IDOK);
+    EXPECT_TRUE(LogReads(log + LoggedClean(target, true)));
+    ExpectNoFurtherBox();
+    EXPECT_EQ(TreeOf(target), Tree{});
+    EXPECT_TRUE(HoldsTree(away, awayTree));
 }
 
 // Each button reads its own group's source: nested with it, the clean is refused before the

@@ -89,6 +89,36 @@ Tree Sorted(Tree tree) {
     return tree;
 }
 
+::testing::AssertionResult HoldsTree(const std::string& root, const Tree& tree) {
+    const Tree found = TreeOf(root);
+    if (found != Sorted(tree)) {
+        auto failure = ::testing::AssertionFailure() << root << " holds:";
+        for (const std::string& entry : found) failure << "\n  " << entry;
+        return failure;
+    }
+    for (const std::string& entry : found) {
+        if (IsFolderEntry(entry)) continue;
+        const std::string path = Join(root, entry);
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return ::testing::AssertionFailure() << LastErrorText("opening " + path);
+        }
+        // One byte more than it should hold, to see a longer content.
+        std::string content(entry.size() + 1, '\0');
+        DWORD read = 0;
+        const BOOL ok =
+            ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
+        CloseHandle(file);
+        if (!ok) return ::testing::AssertionFailure() << LastErrorText("reading " + path);
+        content.resize(read);
+        if (content != entry) {
+            return ::testing::AssertionFailure() << path << " holds \"" << content << "\"";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void RemoveTree(const std::string& folder) {
     for (const std::string& entry : TreeOf(folder)) {
         if (!IsFolderEntry(entry)) {

@@ -28,6 +28,9 @@ bool IsFolderEntry(const std::string& entry);
 // Every entry below root, folders with a backslash after them, sorted.
 Tree TreeOf(const std::string& root);
 Tree Sorted(Tree tree);
+// Root holds exactly the tree, and each of its files still holds its own name, as MakeTree wrote
+// it.
+::testing::AssertionResult HoldsTree(const std::string& root, const Tree& tree);
 // Removes root and everything in it, read-only files included.
 void RemoveTree(const std::string& root);
 bool Exists(const std::string& path);

@@ -37,12 +37,16 @@ class TestVolume {
     // A file of the given size that takes (almost) no space: its content reads as zeros.
     void MakeSparseFile(const std::string& path, std::uint64_t size);
     void SetHidden(const std::string& path);
+    void SetSystem(const std::string& path);
     void SetReadOnly(const std::string& path);
     // A folder link at `link` (which must not exist) leading to the folder `target`: a junction
     // on Windows, a host symbolic link under Wine (which cannot make junctions) and on POSIX.
     void MakeFolderLink(const std::string& link, const std::string& target);
     // Whether RemoveDirectoryA removes such a link; Wine refuses a host link as a full folder.
     bool RemovesFolderLinks() const;
+    // Whether a name may end in dots: Win32 drops them from every path (a folder "..." cannot be
+    // made or reached there), the host keeps them.
+    bool KeepsTrailingDots() const;
     // The 8.3 short name of an existing path, or empty when this platform keeps none.
     std::string ShortName(const std::string& path);
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -157,11 +158,28 @@ void TestVolume::MakeSparseFile(const std::string& path, std::uint64_t size) {
         ADD_FAILURE() << "cannot size " << path << ": " << std::strerror(errno);
 }
 
+namespace {
+
+// Adds a DOS flag to those the entry has, where the file system and Wine keep them.
+void AddDosFlag(const std::string& host, unsigned flag, const char* what) {
+    char value[32] = {};
+    unsigned flags = 0;
+    if (::lgetxattr(host.c_str(), "user.DOSATTRIB", value, sizeof value - 1) > 0)
+        std::sscanf(value, "0x%x", &flags);
+    const int length = std::snprintf(value, sizeof value, "0x%x", flags | flag);
+    if (::lsetxattr(host.c_str(), "user.DOSATTRIB", value, static_cast<std::size_t>(length), 0) !=
+        0)
+        ADD_FAILURE() << "cannot mark " << host << " " << what << ": " << std::strerror(errno);
+}
+
+}  // namespace
+
 void TestVolume::SetHidden(const std::string& path) {
-    // Where the file system and Wine keep the DOS flags.
-    const char value[] = "0x2";
-    if (::lsetxattr(impl_->Host(path).c_str(), "user.DOSATTRIB", value, sizeof value - 1, 0) != 0)
-        ADD_FAILURE() << "cannot mark " << path << " hidden: " << std::strerror(errno);
+    AddDosFlag(impl_->Host(path), 0x2, "hidden");
+}
+
+void TestVolume::SetSystem(const std::string& path) {
+    AddDosFlag(impl_->Host(path), 0x4, "system");
 }
 
 void TestVolume::SetReadOnly(const std::string& path) {
@@ -177,6 +195,8 @@ void TestVolume::MakeFolderLink(const std::string& link, const std::string& targ
 }
 
 bool TestVolume::RemovesFolderLinks() const { return true; }
+
+bool TestVolume::KeepsTrailingDots() const { return true; }
 
 void TestVolume::Remove(const std::string& path) {
     if (!RemoveHostPath(impl_->Host(path)))

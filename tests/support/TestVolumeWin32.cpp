@@ -326,6 +326,13 @@ void TestVolume::SetHidden(const std::string& path) {
         ADD_FAILURE() << "cannot mark " << path << " hidden: error " << ::GetLastError();
 }
 
+void TestVolume::SetSystem(const std::string& path) {
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !::SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_SYSTEM))
+        ADD_FAILURE() << "cannot mark " << path << " system: error " << ::GetLastError();
+}
+
 void TestVolume::SetReadOnly(const std::string& path) {
     DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
@@ -359,6 +366,8 @@ std::string TestVolume::ShortName(const std::string& path) {
 bool TestVolume::RemovesFolderLinks() const {
     return ::GetProcAddress(::GetModuleHandleA("ntdll"), "wine_get_version") == nullptr;
 }
+
+bool TestVolume::KeepsTrailingDots() const { return false; }
 
 void TestVolume::Remove(const std::string& path) {
     std::wstring wide = Wide(path);
