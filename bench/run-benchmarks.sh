@@ -3,8 +3,12 @@
 # `fpart -s`, `rm -rf` and the floor loops, natively and the cross build under Wine, with peak
 # resident memory. Writes bench/results.tsv, bench/results.png and the figures in
 # bench/README.md. See bench/README.md.
-# Usage: bench/run-benchmarks.sh [--quick]
+# Usage: bench/run-benchmarks.sh [--quick] [--trees NAMES] [--tools NAMES]
 #   --quick              small trees only, two repetitions: a check that everything runs
+#   --trees NAMES        only these trees, comma-separated (balanced-100k,flat-10k)
+#   --tools NAMES        only these tools, comma-separated (rm-rf,clean,floor-delete)
+#   A run of some trees or tools prints its rows and writes them to build/bench-partial.tsv;
+#   the figures in bench/ come from full runs only.
 # Environment: BENCH_REPS (5), BENCH_LARGE_REPS (3, the 1,000,000-file tree), BENCH_WINE_REPS (3, under Wine for trees of 50,000 files or more),
 #   BENCH_WORK (/tmp: where the trees are made; needs about 1 GB free for 1,000,000 files),
 #   BENCH_NO_WINE=1 to leave Wine out.
@@ -13,7 +17,17 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 quick=0
-[ "${1:-}" = "--quick" ] && quick=1
+only_trees=""
+only_tools=""
+while [ $# -gt 0 ]; do
+    case $1 in
+        --quick) quick=1 ;;
+        --trees) only_trees=",${2:?--trees needs names},"; shift ;;
+        --tools) only_tools=",${2:?--tools needs names},"; shift ;;
+        *) echo "unknown option $1 (see the head of $0)" >&2; exit 2 ;;
+    esac
+    shift
+done
 reps=${BENCH_REPS:-5}
 large_reps=${BENCH_LARGE_REPS:-3}
 wine_reps=${BENCH_WINE_REPS:-3}
@@ -48,6 +62,7 @@ work=$(mktemp -d "${BENCH_WORK:-/tmp}/tessaline-bench.XXXXXX")
 finish() { rm -rf "$work"; }
 trap finish EXIT
 results=$repo/bench/results.tsv
+[ -z "$only_trees$only_tools" ] || { mkdir -p "$repo/build" && results=$repo/build/bench-partial.tsv; }
 printf 'platform\ttree\tfiles\ttool\truns\tmedian_s\tmin_s\tmax_s\tus_per_file\tpeak_kb\n' >"$results"
 echo "== trees under $work ($(df -h --output=avail "$work" | tail -1 | tr -d ' ') free)"
 
@@ -169,6 +184,15 @@ native_tools+=(rm-rf)
 have_job clean && native_tools+=(clean) && wine_tools+=(clean)
 native_tools+=(floor-delete)
 wine_tools+=(floor-delete)
+# Keeps those of the tools named in the list that --tools gave; all when it gave none.
+chosen() {
+    local t
+    for t in "$@"; do
+        if [ -z "$only_tools" ] || [[ $only_tools == *",$t,"* ]]; then echo "$t"; fi
+    done
+}
+mapfile -t native_tools < <(chosen "${native_tools[@]}")
+mapfile -t wine_tools < <(chosen "${wine_tools[@]}")
 
 # name, generator arguments, platforms, split size in MB (the bags of fpart are as large).
 # Paths: native file paths stay under PATH_MAX (4096) and, under Wine, drive paths under
@@ -188,6 +212,7 @@ fi
 
 for entry in "${trees[@]}"; do
     IFS='|' read -r tree generator platforms split_mb <<<"$entry"
+    [ -z "$only_trees" ] || [[ $only_trees == *",$tree,"* ]] || continue
     rm -rf "$work/tree"
     mkdir -p "$work/tree/src"
     src=$work/tree/src
@@ -203,11 +228,11 @@ for entry in "${trees[@]}"; do
     [ "$tree" != balanced-1m ] || runs=$large_reps
     in_wine=0
     runner=("$bench_native")
-    if [[ " $platforms " == *" native "* ]]; then
+    if [ ${#native_tools[@]} -gt 0 ] && [[ " $platforms " == *" native "* ]]; then
         echo "   native: ${native_tools[*]}"
         measure_tree native "$runs" "${native_tools[@]}"
     fi
-    if [ $use_wine -eq 1 ] && [[ " $platforms " == *" wine "* ]]; then
+    if [ $use_wine -eq 1 ] && [ ${#wine_tools[@]} -gt 0 ] && [[ " $platforms " == *" wine "* ]]; then
         in_wine=1
         runner=("$repo/cmake/wine-run.sh" "$windows/wine" "$windows/tessaline_bench.exe")
         echo "   Wine: ${wine_tools[*]}"
@@ -219,4 +244,8 @@ for entry in "${trees[@]}"; do
     rm -rf "$work/tree"
 done
 
-"$repo/bench/report.sh" "$results"
+if [ -z "$only_trees$only_tools" ]; then
+    "$repo/bench/report.sh" "$results"
+else
+    echo "wrote $results"
+fi
