@@ -24,6 +24,10 @@ class TestVolume {
     // Root joined with a relative path written with backslashes.
     std::string Path(const std::string& relative) const;
 
+    // A drive path as the host's own programs name it: the host folder behind the drive on a
+    // POSIX host, the drive path itself on Windows.
+    std::string HostPath(const std::string& path);
+
     // Host-side helpers on drive paths; they fail the test when the host refuses.
     void WriteFile(const std::string& path, const std::string& content);
     std::string ReadFile(const std::string& path);

@@ -102,6 +102,8 @@ std::string TestVolume::Path(const std::string& relative) const {
     return relative.empty() ? impl_->root : impl_->root + "\\" + relative;
 }
 
+std::string TestVolume::HostPath(const std::string& path) { return impl_->Host(path); }
+
 void TestVolume::WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(impl_->Host(path), std::ios::binary | std::ios::trunc);
     out << content;

@@ -235,6 +235,8 @@ std::string TestVolume::Path(const std::string& relative) const {
     return relative.empty() ? impl_->root : impl_->root + "\\" + relative;
 }
 
+std::string TestVolume::HostPath(const std::string& path) { return path; }
+
 namespace {
 
 void WriteWide(const std::wstring& path, const std::string& content, const std::string& shown) {

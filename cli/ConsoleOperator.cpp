@@ -1,0 +1,82 @@
+// The console program's log, alerts and questions.
+#include "cli/ConsoleOperator.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "cli/Platform.h"
+
+namespace tessaline::cli {
+
+namespace {
+
+// MB_OKCANCEL in the low bits of the flags; every other question of the jobs is MB_YESNO.
+bool IsOkCancel(unsigned flags) { return (flags & 0xF) == 1; }
+
+void WriteLine(std::FILE* stream, const std::string& text) {
+    // Standard output first, so that the two streams keep their order when they share a file.
+    std::fflush(stdout);
+    const std::string line = ConsoleText(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::string ConsoleText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+void ConsoleOperator::AppendLog(const std::string& line) {
+    progress_.Hide();
+    WriteLine(stdout, line);
+}
+
+void ConsoleOperator::ShowAlert(const std::string& text) {
+    progress_.Hide();
+    WriteLine(stderr, text);
+}
+
+int ConsoleOperator::AskUser(const std::string& text, unsigned flags) {
+    const int consent = IsOkCancel(flags) ? kIdOk : kIdYes;
+    const int refusal = IsOkCancel(flags) ? kIdCancel : kIdNo;
+    progress_.Hide();
+    switch (answer_) {
+        case Answer::kYes:
+            if (!quiet_) WriteLine(stderr, text + " yes (--yes)");
+            return consent;
+        case Answer::kNo:
+            WriteLine(stderr, text + " no (--no)");
+            return refusal;
+        case Answer::kAsk:
+            break;
+    }
+    if (!StandardInputIsTerminal()) {
+        WriteLine(stderr, text +
+                              "\r\nNot asked: no terminal to answer on. Give --yes to agree "
+                              "or --no to decline.");
+        return refusal;
+    }
+    std::fflush(stdout);
+    std::string reply;
+    if (!ReadAnswerOnTerminal(ConsoleText(text) + " [y/N] ", reply)) return refusal;
+    reply = Lowered(reply);
+    return reply == "y" || reply == "yes" ? consent : refusal;
+}
+
+std::string ConsoleOperator::ShownPath(const std::string& path) const {
+    return ShownPathText(path);
+}
+
+}  // namespace tessaline::cli

@@ -1,0 +1,44 @@
+// What the console program needs of its platform: the file system, the spelling of paths and
+// the terminal. One source file per platform, chosen by the build.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/FileSystem.h"
+
+namespace tessaline::cli {
+
+std::unique_ptr<FileSystem> MakeProgramFileSystem();
+
+// A folder as typed, in the form the jobs take: on a POSIX host made absolute against the
+// working folder, resolved on its text and spelled as a drive path; on Windows as typed. An
+// empty text stays empty, for the jobs to refuse. False for a text that names no folder of the
+// host unambiguously (a POSIX name holding a backslash).
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText);
+
+// A path of the jobs as the person is shown it: the host's own form on a POSIX host.
+std::string ShownPathText(const std::string& path);
+
+bool StandardInputIsTerminal();
+bool StandardErrorIsTerminal();
+
+// Shows the prompt on the terminal and reads one line from standard input, without its line
+// break; false at the end of the input.
+bool ReadAnswerOnTerminal(const std::string& prompt, std::string& answer);
+
+// The console set up for the program's narrow texts while the object lives (Windows: the
+// console's code pages, put back at the end).
+class ConsoleSession {
+  public:
+    ConsoleSession();
+    ~ConsoleSession();
+    ConsoleSession(const ConsoleSession&) = delete;
+    ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+  private:
+    unsigned inputCodePage_ = 0;
+    unsigned outputCodePage_ = 0;
+};
+
+}  // namespace tessaline::cli

@@ -1,0 +1,59 @@
+// The console program on a POSIX host: host paths through drive Z, the terminal by its file
+// descriptors.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/HostPathText.h"
+#include "cli/Platform.h"
+#include "core/PosixFileSystem.h"
+
+namespace tessaline::cli {
+
+std::unique_ptr<FileSystem> MakeProgramFileSystem() {
+    return std::make_unique<PosixFileSystem>(std::map<char, std::string>{{'Z', "/"}});
+}
+
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
+    folderText.clear();
+    if (typed.empty()) return true;
+    if (typed.find('\\') != std::string::npos) return false;
+    std::string working;
+    if (typed[0] != '/') {
+        char buffer[4096];
+        if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
+        working = buffer;
+    }
+    folderText = AbsoluteHostPath(typed, working);
+    folderText.insert(0, "Z:");
+    for (char& c : folderText)
+        if (c == '/') c = '\\';
+    return true;
+}
+
+std::string ShownPathText(const std::string& path) {
+    if (path.size() < 2 || (path[0] != 'Z' && path[0] != 'z') || path[1] != ':') return path;
+    std::string shown = path.substr(2);
+    for (char& c : shown)
+        if (c == '\\') c = '/';
+    return shown.empty() ? "/" : shown;
+}
+
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool ReadAnswerOnTerminal(const std::string& prompt, std::string& answer) {
+    // The terminal itself, so that a question is seen even when standard error goes to a file.
+    std::FILE* terminal = std::fopen("/dev/tty", "w");
+    std::FILE* out = terminal != nullptr ? terminal : stderr;
+    std::fputs(prompt.c_str(), out);
+    std::fflush(out);
+    if (terminal != nullptr) std::fclose(terminal);
+    return static_cast<bool>(std::getline(std::cin, answer));
+}
+
+ConsoleSession::ConsoleSession() = default;
+ConsoleSession::~ConsoleSession() = default;
+
+}  // namespace tessaline::cli

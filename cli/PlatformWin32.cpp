@@ -1,0 +1,61 @@
+// The console program on Windows: the dialog's file system and paths, the console by its
+// handles.
+#include <cstdio>
+
+#include "cli/Platform.h"
+#include "core/Win32FileSystem.h"
+#include "core/WindowsSupport.h"
+
+// The run-time library would otherwise expand wildcards in the arguments, and a folder named
+// with a star or a question mark would become some other folders.
+extern "C" int _CRT_glob = 0;
+
+namespace tessaline::cli {
+
+namespace {
+
+bool IsConsole(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+std::unique_ptr<FileSystem> MakeProgramFileSystem() { return std::make_unique<Win32FileSystem>(); }
+
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
+    folderText = typed;
+    return true;
+}
+
+std::string ShownPathText(const std::string& path) { return path; }
+
+// A console, not merely a character device: NUL is one too.
+bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+bool ReadAnswerOnTerminal(const std::string& prompt, std::string& answer) {
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    answer.clear();
+    char buffer[256];
+    if (std::fgets(buffer, sizeof buffer, stdin) == nullptr) return false;
+    answer = buffer;
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return true;
+}
+
+// The texts are in the program's code page (UTF-8 from Windows 10 1903 on); the console shows
+// its own (an OEM one) unless told.
+ConsoleSession::ConsoleSession()
+    : inputCodePage_(GetConsoleCP()), outputCodePage_(GetConsoleOutputCP()) {
+    if (outputCodePage_ != 0) SetConsoleOutputCP(GetACP());
+    if (inputCodePage_ != 0) SetConsoleCP(GetACP());
+}
+
+ConsoleSession::~ConsoleSession() {
+    if (outputCodePage_ != 0) SetConsoleOutputCP(outputCodePage_);
+    if (inputCodePage_ != 0) SetConsoleCP(inputCodePage_);
+}
+
+}  // namespace tessaline::cli

@@ -1,0 +1,138 @@
+// The console program: the arguments, the operator, the file system and the command.
+#include "cli/Program.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "clean/CleanTarget.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleOperator.h"
+#include "cli/Platform.h"
+#include "cli/Progress.h"
+#include "cli/VerifyTree.h"
+#include "copy/CopyTree.h"
+#include "core/PathRules.h"
+#include "resources/Version.h"
+#include "split/SplitTree.h"
+
+namespace tessaline::cli {
+
+namespace {
+
+void Write(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+std::string Normalized(std::string folder) {
+    NormalizeFolderPath(folder);
+    return folder;
+}
+
+// With --yes in a script, an empty variable or a mistyped path must not empty a whole drive:
+// its root folder, under any spelling or through a link, is refused before the question.
+bool IsDriveRoot(FileSystem& fs, const std::string& folder) {
+    if (!BeginsWithDriveRoot(folder)) return false;
+    if (folder.size() == 3) return true;
+    FileIdentity identity;
+    FileIdentity root;
+    return fs.GetFileIdentity(folder, identity) && fs.GetFileIdentity(folder.substr(0, 3), root) &&
+           identity == root;
+}
+
+class Run {
+  public:
+    explicit Run(const CommandLine& line)
+        : line_(line),
+          fs_(MakeProgramFileSystem()),
+          progress_(!line.quiet && StandardErrorIsTerminal()),
+          counting_(*fs_, [this] { Step(); }),
+          op_(line.answer, line.quiet, progress_) {}
+
+    int Execute() {
+        std::vector<std::string> folders;
+        for (const std::string& typed : line_.folders) {
+            std::string folder;
+            if (!FolderTextFromTyped(typed, folder)) {
+                op_.ShowAlert("Invalid folder name: " + typed);
+                return kExitFailed;
+            }
+            folders.push_back(folder);
+        }
+        return Dispatch(folders) ? kExitDone : kExitFailed;
+    }
+
+  private:
+    bool Dispatch(const std::vector<std::string>& folders) {
+        switch (line_.command) {
+            case Command::kCopy:
+                countedFolder_ = Normalized(folders[0]);
+                return RunCopyCommand(counting_, op_, folders[0], folders[1]);
+            case Command::kSplit: {
+                countedFolder_ = Normalized(folders[0]);
+                SplitState state;
+                return RunSplitCommand(counting_, op_, folders[0], folders[1], line_.sizeText,
+                                       state);
+            }
+            case Command::kClean: {
+                const std::string target = Normalized(folders[0]);
+                if (IsDriveRoot(*fs_, target)) {
+                    op_.ShowAlert("Cannot clean the root folder " + op_.ShownPath(target) +
+                                  ": name a folder inside it.");
+                    return false;
+                }
+                countedFolder_ = target;
+                return RunCleanCommand(counting_, op_, folders[0], "");
+            }
+            case Command::kVerify:
+                return RunVerifyCommand(*fs_, op_, folders[0], folders[1]);
+            case Command::kNone:
+                break;
+        }
+        return false;
+    }
+
+    // The first link or deletion starts the display: by then every question has been answered
+    // and the files to do can be counted.
+    void Step() {
+        if (!progress_.Enabled()) return;
+        if (!started_) {
+            std::uint64_t total = 0;
+            if (!CountFiles(*fs_, countedFolder_, total)) total = 0;
+            progress_.Start(total);
+            started_ = true;
+        }
+        progress_.Advance();
+    }
+
+    const CommandLine& line_;
+    std::unique_ptr<FileSystem> fs_;
+    ProgressDisplay progress_;
+    CountingFileSystem counting_;
+    ConsoleOperator op_;
+    std::string countedFolder_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(arguments, line, error)) {
+        Write(stderr, "tessaline: " + error + "\n\n" + UsageText(line.command));
+        return kExitBadArguments;
+    }
+    if (line.version) {
+        Write(stdout, std::string("tessaline ") + TESSALINE_VERSION_TEXT + "\n");
+        return kExitDone;
+    }
+    if (line.help) {
+        Write(stdout, UsageText(line.command));
+        return kExitDone;
+    }
+    ConsoleSession session;
+    return Run(line).Execute();
+}
+
+}  // namespace tessaline::cli

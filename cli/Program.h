@@ -1,0 +1,16 @@
+// The console program from its arguments to its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessaline::cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;        // refused, declined or failed: the alert was shown
+inline constexpr int kExitBadArguments = 2;  // the usage was shown on standard error
+
+// The arguments after the program's name.
+int RunProgram(const std::vector<std::string>& arguments);
+
+}  // namespace tessaline::cli

@@ -1,0 +1,335 @@
+// The console program as a person or a script meets it: started as a process on real trees,
+// judged by its exit status, its two streams and what it left on disk.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "cli/tests/Process.h"
+#include "core/FolderWalk.h"
+#include "tests/support/TestVolume.h"
+
+namespace tessaline::cli::testing {
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1048576;
+
+#ifdef _WIN32
+const char* const kSeparator = "\\";
+const char* const kRootFolder = "C:\\";
+#else
+const char* const kSeparator = "/";
+const char* const kRootFolder = "/";
+#endif
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const char* const kNotAsked =
+    "\nNot asked: no terminal to answer on. Give --yes to agree or --no to decline.\n";
+
+class CliTest : public ::testing::Test {
+  protected:
+    // A folder of the volume as it is typed and shown: relative names joined with "/".
+    std::string Arg(const std::string& relative) {
+        std::string path = relative;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return volume_.HostPath(volume_.Path(path));
+    }
+    std::string Drive(const std::string& relative) {
+        std::string path = relative;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return volume_.Path(path);
+    }
+
+    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "",
+                      const std::string& workingFolder = "") {
+        ProcessResult result = RunProcess(ProgramPath(), arguments, input, workingFolder);
+        EXPECT_TRUE(result.finished) << "the program did not end";
+        return result;
+    }
+
+    // src: a.txt, sub/b.txt, sub/deeper/c.txt and the empty folder empty.
+    void MakeSource() {
+        volume_.MakeFolder(Drive("src"));
+        volume_.MakeFolder(Drive("src/sub"));
+        volume_.MakeFolder(Drive("src/sub/deeper"));
+        volume_.MakeFolder(Drive("src/empty"));
+        volume_.WriteFile(Drive("src/a.txt"), "a");
+        volume_.WriteFile(Drive("src/sub/b.txt"), "bb");
+        volume_.WriteFile(Drive("src/sub/deeper/c.txt"), "ccc");
+    }
+
+    // Every entry below the folder with its size, folders marked by a trailing separator: what
+    // a run must leave alone.
+    std::map<std::string, std::uint64_t> Snapshot(const std::string& folder,
+                                                  const std::string& relative = "") {
+        std::map<std::string, std::uint64_t> entries;
+        FolderEnumeration walk(volume_.fs(), folder);
+        if (!walk.Started()) return entries;
+        std::vector<std::string> folders;
+        do {
+            const FileEntry& entry = walk.Entry();
+            if (IsDotEntry(entry)) continue;
+            const std::string path = relative + entry.cFileName;
+            if ((entry.dwFileAttributes & kFileAttributeDirectory) != 0) {
+                entries[path + "/"] = 0;
+                folders.push_back(entry.cFileName);
+            } else {
+                entries[path] = (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
+            }
+        } while (walk.Next());
+        walk.Close();
+        for (const std::string& name : folders)
+            for (const auto& entry : Snapshot(JoinPath(folder, name), relative + name + "/"))
+                entries.insert(entry);
+        return entries;
+    }
+
+    tessaline::testing::TestVolume volume_;
+};
+
+TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandAndEndWithTwo) {
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string error;
+        std::string usage;
+    };
+    const std::vector<Row> rows = {
+        {{}, "no command given", "Usage: tessaline COMMAND"},
+        {{"move", "a", "b"}, "unknown command move", "Usage: tessaline COMMAND"},
+        {{"copy", "a"}, "copy takes SRC DST, too few folders", "Usage: tessaline copy "},
+        {{"split", "a", "b"}, "split needs --size MB", "Usage: tessaline split "},
+        {{"clean", "--yes", "--no", "a"},
+         "--yes and --no cannot both be given",
+         "Usage: tessaline clean "},
+        {{"verify", "--no", "a", "b"},
+         "option --no is not one of verify",
+         "Usage: tessaline verify "},
+    };
+    for (const Row& row : rows) {
+        const ProcessResult result = Run(row.arguments);
+        const std::string start = "tessaline: " + row.error + "\n\n" + row.usage;
+        EXPECT_EQ(result.exitCode, 2) << row.error;
+        EXPECT_EQ(result.err.compare(0, start.size(), start), 0) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(CliTest, HelpGoesToStandardOutput) {
+    for (const auto& [arguments, start] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--help"}, "Usage: tessaline COMMAND"},
+             {{"split", "--help"}, "Usage: tessaline split "},
+             {{"clean", "a", "b", "--help"}, "Usage: tessaline clean "}}) {
+        const ProcessResult result = Run(arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out.compare(0, start.size(), start), 0) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(CliTest, CopyMakesTheTargetAfterYesAndLinksEveryFile) {
+    MakeSource();
+    const ProcessResult result = Run({"copy", "--yes", Arg("src"), Arg("out/dst")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{
+                  "", "Copying folder " + Arg("src") + " to " + Arg("out/dst") + " ...",
+                  "Completed copying."}));
+    EXPECT_EQ(result.err, "Folder " + Arg("out/dst") +
+                              " does not exist.\nDo you want to create it? yes (--yes)\n");
+    for (const char* file : {"a.txt", "sub/b.txt", "sub/deeper/c.txt"})
+        EXPECT_TRUE(volume_.SameFile(Drive(std::string("src/") + file),
+                                     Drive(std::string("out/dst/") + file)))
+            << file;
+    EXPECT_TRUE(volume_.IsFolder(Drive("out/dst/empty")));
+    EXPECT_EQ(Snapshot(Drive("src")), Snapshot(Drive("out/dst")));
+}
+
+TEST_F(CliTest, QuietAsksNothingAloudIntoAnExistingTarget) {
+    MakeSource();
+    volume_.MakeFolder(Drive("dst"));
+    const ProcessResult result = Run({"copy", "--quiet", Arg("src"), Arg("dst")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Lines(result.out).back(), "Completed copying.");
+}
+
+TEST_F(CliTest, CleanEmptiesTheTargetAfterYesAndKeepsTheSource) {
+    MakeSource();
+    ASSERT_EQ(Run({"copy", "--yes", Arg("src"), Arg("dst")}).exitCode, 0);
+    const auto source = Snapshot(Drive("src"));
+    const ProcessResult result = Run({"clean", "--yes", Arg("dst")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"", "Cleaning data from folder " + Arg("dst") + " ...",
+                                        "Cleaned data from folder " + Arg("dst") + "."}));
+    EXPECT_EQ(result.err,
+              "Do you want to delete contents of folder " + Arg("dst") + " ? yes (--yes)\n");
+    EXPECT_TRUE(volume_.IsFolder(Drive("dst")));
+    EXPECT_TRUE(Snapshot(Drive("dst")).empty());
+    EXPECT_EQ(Snapshot(Drive("src")), source);
+    EXPECT_EQ(volume_.LinkCount(Drive("src/sub/b.txt")), 1u);
+}
+
+// Every refusal: its exact words on standard error, the lines logged before it, status 1, and
+// nothing changed on disk.
+TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
+    MakeSource();
+    volume_.MakeFolder(Drive("full"));
+    volume_.WriteFile(Drive("full/kept.txt"), "kept");
+    volume_.MakeFolder(Drive("empty"));
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string err;
+        std::vector<std::string> out;
+    };
+#ifdef _WIN32
+    const std::string otherDrive = volume_.OtherDriveFolder();
+    const std::string nonNtfs = volume_.NonNtfsFolder();
+    ASSERT_FALSE(nonNtfs.empty());
+    volume_.MakeFolder(nonNtfs + "\\src");
+    volume_.MakeFolder(nonNtfs + "\\dst");
+#endif
+    const std::string notEmptyOpening =
+        "Copying folder " + Arg("src") + " to " + Arg("full") + " ...";
+    std::vector<Row> rows = {
+        {{"copy", Arg("missing"), Arg("empty")}, "Source folder does not exist.\n", {}},
+        {{"copy", "", Arg("empty")}, "Invalid folder name: \n", {}},
+        {{"copy", Arg("src"), Arg("src/inner")}, "Target folder cannot reside under source.\n", {}},
+        {{"copy", Arg("src/sub"), Arg("src")}, "Source folder cannot reside under target.\n", {}},
+        {{"copy", "--yes", Arg("src"), Arg("full")},
+         "Folder " + Arg("full") + " is not empty.\n",
+         {"", notEmptyOpening, "Failed to copy."}},
+        {{"copy", "--no", Arg("src"), Arg("new")},
+         "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
+         {}},
+        {{"copy", Arg("src"), Arg("new")},
+         "Folder " + Arg("new") + " does not exist.\nDo you want to create it?" + kNotAsked,
+         {}},
+        {{"split", "--no", Arg("src"), Arg("new"), "--size", "740"},
+         "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
+         {}},
+        {{"split", Arg("src"), Arg("empty"), "--size", "79"},
+         "Invalid selected split size: too small.\n",
+         {}},
+        {{"split", Arg("src"), Arg("empty"), "--size", "lots"},
+         "Invalid character in size selector: not a number.\n",
+         {}},
+        {{"clean", "--no", Arg("full")},
+         "Do you want to delete contents of folder " + Arg("full") + " ? no (--no)\n",
+         {}},
+        {{"clean", Arg("full")},
+         "Do you want to delete contents of folder " + Arg("full") + " ?" + kNotAsked,
+         {}},
+        {{"clean", ""}, "Invalid folder name: \n", {}},
+        // Refused before the question: an answer of no would show the question instead.
+        {{"clean", "--no", kRootFolder},
+         std::string("Cannot clean the root folder ") + kRootFolder +
+             ": name a folder inside it.\n",
+         {}},
+        {{"verify", Arg("src"), Arg("missing")}, "Target folder does not exist.\n", {}},
+        {{"verify", Arg("missing"), Arg("empty")}, "Source folder does not exist.\n", {}},
+#ifdef _WIN32
+        // As the dialog takes them: a folder text begins with a drive.
+        {{"copy", "src", Arg("empty")}, "Invalid folder name: src\n", {}},
+        {{"copy", Arg("src"), otherDrive},
+         "Source and target folders should be on the same volume.\n",
+         {}},
+        {{"copy", nonNtfs + "\\src", nonNtfs + "\\dst"},
+         "Folders should be located on NTFS volume.\n",
+         {}},
+#else
+        // A host name with a backslash would become another path on the way to the jobs.
+        {{"copy", Arg("src") + "\\x", Arg("empty")},
+         "Invalid folder name: " + Arg("src") + "\\x\n",
+         {}},
+#endif
+    };
+    const auto before = Snapshot(volume_.Root());
+    for (const Row& row : rows) {
+        const ProcessResult result = Run(row.arguments);
+        const std::string what = row.arguments[0] + " " + row.err;
+        EXPECT_EQ(result.exitCode, 1) << what;
+        EXPECT_EQ(result.err, row.err) << what;
+        EXPECT_EQ(Lines(result.out), row.out) << what;
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
+    }
+}
+
+TEST_F(CliTest, VerifyFindsCopiesMissingAndExtraFiles) {
+    MakeSource();
+    ASSERT_EQ(Run({"copy", "--yes", Arg("src"), Arg("dst")}).exitCode, 0);
+    const std::string opening =
+        "Verifying folder " + Arg("dst") + " against source folder " + Arg("src") + " ...";
+    ProcessResult result = Run({"verify", Arg("src"), Arg("dst")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{
+                  "", opening, "Laid out as a copy.",
+                  "Verified 3 source files: every one is linked once, and nothing else."}));
+    EXPECT_EQ(result.err, "");
+
+    // A file replaced by a copy of itself, one gone, one that has no source.
+    volume_.Remove(Drive("dst/sub/b.txt"));
+    volume_.WriteFile(Drive("dst/sub/b.txt"), "bb");
+    volume_.Remove(Drive("dst/a.txt"));
+    volume_.WriteFile(Drive("dst/sub/deeper/extra.txt"), "x");
+    result = Run({"verify", Arg("src"), Arg("dst")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{"", opening, "Laid out as a copy.",
+                                        "Not a hard link of its source: " + Arg("dst/sub/b.txt"),
+                                        "Extra: " + Arg("dst/sub/deeper/extra.txt"),
+                                        "Missing: " + Arg("src/a.txt"),
+                                        "Verified 3 source files: 3 differences."}));
+    EXPECT_EQ(result.err, "Folder " + Arg("dst") + " does not match source folder " + Arg("src") +
+                              ": 3 differences.\n");
+}
+
+TEST_F(CliTest, SplitLaysOutDisksThatVerifyConfirms) {
+    volume_.MakeFolder(Drive("src"));
+    volume_.MakeFolder(Drive("src/more"));
+    // Next-fit in name order on 80 MB disks: a | b | c d.
+    volume_.MakeSparseFile(Drive("src/a.bin"), 50 * kMegabyte);
+    volume_.MakeSparseFile(Drive("src/b.bin"), 60 * kMegabyte);
+    volume_.MakeSparseFile(Drive("src/more/c.bin"), 30 * kMegabyte);
+    volume_.MakeSparseFile(Drive("src/more/d.bin"), 20 * kMegabyte);
+    ProcessResult result = Run({"split", "--yes", Arg("src"), Arg("dst"), "--size", "80"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out),
+              (std::vector<std::string>{
+                  "", "Scanning source folder " + Arg("src") + " ...",
+                  "Estimated approximate number of disks required is 2",
+                  "Splitting folder " + Arg("src") + " to " + Arg("dst") + " ...",
+                  "Creating disk 1 ...", "Creating disk 2 ...", "Creating disk 3 ...",
+                  "Completed splitting into 3 disks, last disk is 62% full."}));
+    EXPECT_TRUE(volume_.SameFile(Drive("src/a.bin"), Drive("dst/disk1/a.bin")));
+    EXPECT_TRUE(volume_.SameFile(Drive("src/b.bin"), Drive("dst/disk2/b.bin")));
+    EXPECT_TRUE(volume_.SameFile(Drive("src/more/c.bin"), Drive("dst/disk3/more/c.bin")));
+    EXPECT_TRUE(volume_.SameFile(Drive("src/more/d.bin"), Drive("dst/disk3/more/d.bin")));
+
+    result = Run({"verify", Arg("src"), Arg("dst")});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(Lines(result.out).at(2), "Laid out as a split into disk folders.");
+
+    // The same file placed on a second disk is no second source.
+    volume_.MakeFolder(Drive("dst/disk2/more"));
+    ASSERT_TRUE(volume_.fs().FindCreateHardLinkA());
+    ASSERT_TRUE(
+        volume_.fs().CreateHardLinkA(Drive("dst/disk2/more/c.bin"), Drive("src/more/c.bin")));
+    result = Run({"verify", Arg("src"), Arg("dst")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(Lines(result.out).at(3), "Linked twice: " + Arg("dst/disk3/more/c.bin"));
+}
+
+}  // namespace
+}  // namespace tessaline::cli::testing

@@ -1,0 +1,33 @@
+// Runs the console program as a real process and collects what it wrote and how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessaline::cli::testing {
+
+struct ProcessResult {
+    bool finished = false;  // false: it did not end in time and was stopped
+    int exitCode = -1;
+    std::string out;  // standard output, line breaks as "\n" whatever the platform wrote
+    std::string err;  // standard error, likewise
+};
+
+// The console program of this build, by the name its platform starts it with.
+std::string ProgramPath();
+
+// Starts program with the arguments, standard input read from input (no terminal either way),
+// in workingFolder unless it is empty; waits at most a minute.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& input = "", const std::string& workingFolder = "");
+
+// "\r\n" as "\n".
+inline std::string WithoutCarriageReturns(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            plain.push_back(text[i]);
+    return plain;
+}
+
+}  // namespace tessaline::cli::testing
