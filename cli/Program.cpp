@@ -9,6 +9,7 @@
 #include "cli/ConsoleOperator.h"
 #include "cli/Platform.h"
 #include "cli/Progress.h"
+#include "cli/RootFolder.h"
 #include "cli/VerifyTree.h"
 #include "copy/CopyTree.h"
 #include "core/PathRules.h"
@@ -27,17 +28,6 @@ void Write(std::FILE* stream, const std::string& text) {
 std::string Normalized(std::string folder) {
     NormalizeFolderPath(folder);
     return folder;
-}
-
-// With --yes in a script, an empty variable or a mistyped path must not empty a whole drive:
-// its root folder, under any spelling or through a link, is refused before the question.
-bool IsDriveRoot(FileSystem& fs, const std::string& folder) {
-    if (!BeginsWithDriveRoot(folder)) return false;
-    if (folder.size() == 3) return true;
-    FileIdentity identity;
-    FileIdentity root;
-    return fs.GetFileIdentity(folder, identity) && fs.GetFileIdentity(folder.substr(0, 3), root) &&
-           identity == root;
 }
 
 class Run {
@@ -76,6 +66,8 @@ class Run {
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);
+                // With --yes in a script, an empty variable or a mistyped path must not empty a
+                // whole drive: its root, under any spelling, is refused before the question.
                 if (IsDriveRoot(*fs_, target)) {
                     op_.ShowAlert("Cannot clean the root folder " + op_.ShownPath(target) +
                                   ": name a folder inside it.");
