@@ -104,7 +104,7 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         if (!onlyFor(line.command == Command::kSplit)) return false;
         if (missing || (value != "keep" && value != "fewest"))
             return Fail(error, "--order takes keep or fewest");
-        line.order = value == "keep" ? Order::kKeep : Order::kFewest;
+        line.order = value == "keep" ? SplitOrder::kKeep : SplitOrder::kFewest;
         return true;
     }
     return Fail(error, "unknown option " + argument);

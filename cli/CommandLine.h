@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "split/DiskPacking.h"
+
 namespace tessaline::cli {
 
 enum class Command { kNone, kCopy, kSplit, kClean, kVerify };
@@ -15,8 +17,6 @@ enum class Answer {
     kNo,
 };
 
-enum class Order { kKeep, kFewest };
-
 struct CommandLine {
     Command command = Command::kNone;
     bool help = false;     // --help: the command's usage (or the overview) on standard output
@@ -25,7 +25,7 @@ struct CommandLine {
     std::vector<std::string> folders;
     bool sizeGiven = false;
     std::string sizeText;  // --size, handed to the Split command's own size check
-    Order order = Order::kKeep;
+    SplitOrder order = SplitOrder::kKeep;
     bool plan = false;
     bool json = false;
     Answer answer = Answer::kAsk;

@@ -19,6 +19,8 @@ bool FolderTextFromTyped(const std::string& typed, std::string& folderText);
 
 // A path of the jobs as the person is shown it: the host's own form on a POSIX host.
 std::string ShownPathText(const std::string& path);
+// A path below a folder, its names joined with backslashes, as the person is shown it.
+std::string ShownRelativePath(const std::string& relative);
 
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();

@@ -11,9 +11,7 @@
 
 namespace tessaline::cli {
 
-std::unique_ptr<FileSystem> MakeProgramFileSystem() {
-    return std::make_unique<PosixFileSystem>(std::map<char, std::string>{{'Z', "/"}});
-}
+std::unique_ptr<FileSystem> MakeProgramFileSystem() { return PosixFileSystem::ForHostPaths(); }
 
 bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
     folderText.clear();
@@ -25,19 +23,17 @@ bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
         if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
         working = buffer;
     }
-    folderText = AbsoluteHostPath(typed, working);
-    folderText.insert(0, "Z:");
-    for (char& c : folderText)
-        if (c == '/') c = '\\';
+    folderText = DriveTextFromHostPath(AbsoluteHostPath(typed, working));
     return true;
 }
 
-std::string ShownPathText(const std::string& path) {
-    if (path.size() < 2 || (path[0] != 'Z' && path[0] != 'z') || path[1] != ':') return path;
-    std::string shown = path.substr(2);
+std::string ShownPathText(const std::string& path) { return HostPathFromDriveText(path); }
+
+std::string ShownRelativePath(const std::string& relative) {
+    std::string shown = relative;
     for (char& c : shown)
         if (c == '\\') c = '/';
-    return shown.empty() ? "/" : shown;
+    return shown;
 }
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }

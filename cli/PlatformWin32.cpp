@@ -30,6 +30,8 @@ bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
 
 std::string ShownPathText(const std::string& path) { return path; }
 
+std::string ShownRelativePath(const std::string& relative) { return relative; }
+
 // A console, not merely a character device: NUL is one too.
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }

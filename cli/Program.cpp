@@ -7,13 +7,16 @@
 #include "clean/CleanTarget.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleOperator.h"
+#include "cli/PlanReport.h"
 #include "cli/Platform.h"
 #include "cli/Progress.h"
 #include "cli/RootFolder.h"
 #include "cli/VerifyTree.h"
 #include "copy/CopyTree.h"
+#include "core/FolderWalk.h"
 #include "core/PathRules.h"
 #include "resources/Version.h"
+#include "split/SplitPlan.h"
 #include "split/SplitTree.h"
 
 namespace tessaline::cli {
@@ -59,10 +62,11 @@ class Run {
                 countedFolder_ = Normalized(folders[0]);
                 return RunCopyCommand(counting_, op_, folders[0], folders[1]);
             case Command::kSplit: {
+                if (line_.plan) return Plan(folders[0], folders[1]);
                 countedFolder_ = Normalized(folders[0]);
                 SplitState state;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1], line_.sizeText,
-                                       state);
+                                       state, line_.order);
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);
@@ -81,6 +85,30 @@ class Run {
             case Command::kNone:
                 break;
         }
+        return false;
+    }
+
+    bool Plan(const std::string& sourceText, const std::string& targetText) {
+        SplitPlan plan;
+        if (!RunSplitPlanCommand(*fs_, op_, sourceText, targetText, line_.sizeText, line_.order,
+                                 line_.json, plan))
+            return false;
+        const std::string source = Normalized(sourceText);
+        PlanPaths paths{op_.ShownPath(source), op_.ShownPath(Normalized(targetText)),
+                        [](const std::string& relative) { return ShownRelativePath(relative); },
+                        [this, &source](const std::string& relative) {
+                            return op_.ShownPath(JoinPath(source, relative));
+                        }};
+        if (line_.json) {
+            const std::string json = PlanJson(plan, paths);
+            std::fwrite(json.data(), 1, json.size(), stdout);
+            std::fflush(stdout);
+        } else {
+            op_.AppendLog("");
+            for (const std::string& line : PlanTable(plan, paths)) op_.AppendLog(line);
+        }
+        if (plan.tooLarge.empty()) return true;
+        op_.ShowAlert("The split would stop at a file larger than a disk.");
         return false;
     }
 

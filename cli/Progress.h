@@ -86,6 +86,9 @@ class CountingFileSystem : public FileSystem {
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override {
         return inner_.GetFileIdentity(path, identity);
     }
+    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
+        return inner_.CheckHostVolume(source, target);
+    }
 
   private:
     // Only after a success: the last error of a failed call, which the job reads next, is left

@@ -28,6 +28,10 @@ void SortByName(std::vector<FileEntry>& entries) {
               [](const FileEntry& a, const FileEntry& b) { return a.cFileName < b.cFileName; });
 }
 
+std::string Counted(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string JoinRelative(const std::string& relative, const std::string& name) {
     return relative.empty() ? name : relative + "\\" + name;
 }
@@ -68,14 +72,19 @@ class Verification {
 
 bool Verification::CheckFile(const std::string& targetPath, const std::string& relative) {
     const std::string sourcePath = JoinPath(source_, relative);
-    const std::uint32_t attributes = fs_.GetFileAttributesA(sourcePath);
-    if (attributes == kInvalidFileAttributes || (attributes & kFileAttributeDirectory) != 0) {
+    FileIdentity linkIdentity;
+    FileIdentity sourceIdentity;
+    if (!Identity(targetPath, linkIdentity)) return false;
+    // By identity alone, never by attributes: those of a symbolic link are its target's.
+    if (!fs_.GetFileIdentity(sourcePath, sourceIdentity)) {
+        const std::uint32_t code = fs_.GetLastError();
+        if (code != kErrorFileNotFound && code != kErrorPathNotFound) {
+            ReportSystemError(op_, fs_, "Unable to read file " + op_.ShownPath(sourcePath), code);
+            return false;
+        }
         Differs("Extra: ", targetPath);
         return true;
     }
-    FileIdentity linkIdentity;
-    FileIdentity sourceIdentity;
-    if (!Identity(targetPath, linkIdentity) || !Identity(sourcePath, sourceIdentity)) return false;
     // A source with a copy in the target is reported for the copy, not as missing too.
     if (linkIdentity != sourceIdentity) {
         Differs("Not a hard link of its source: ", targetPath);
@@ -197,12 +206,12 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
         if (!verification.FindMissing(trail, source, "")) return false;
     }
 
-    const std::string files = std::to_string(verification.SourceFiles()) + " source files";
+    const std::string files = Counted(verification.SourceFiles(), "source file");
     if (verification.Differences() == 0) {
         op.AppendLog("Verified " + files + ": every one is linked once, and nothing else.");
         return true;
     }
-    const std::string differences = std::to_string(verification.Differences()) + " differences";
+    const std::string differences = Counted(verification.Differences(), "difference");
     op.AppendLog("Verified " + files + ": " + differences + ".");
     op.ShowAlert("Folder " + op.ShownPath(target) + " does not match source folder " +
                  op.ShownPath(source) + ": " + differences + ".");

@@ -2,10 +2,12 @@
 // judged by its exit status, its two streams and what it left on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
 
+#include "cli/tests/Json.h"
 #include "cli/tests/Process.h"
 #include "core/FolderWalk.h"
 #include "tests/support/TestVolume.h"
@@ -65,6 +67,38 @@ class CliTest : public ::testing::Test {
         volume_.WriteFile(Drive("src/a.txt"), "a");
         volume_.WriteFile(Drive("src/sub/b.txt"), "bb");
         volume_.WriteFile(Drive("src/sub/deeper/c.txt"), "ccc");
+    }
+
+    // src for disks of 80 MB: a.bin 50 MB, b.bin 60 MB, more/c.bin 30 MB, more/d.bin 18 MB,
+    // more/e.txt one block. In walk order they need 3 disks (a | b | c d e), largest first 2
+    // (b d e | a c).
+    void MakeDiskSource() {
+        volume_.MakeFolder(Drive("src"));
+        volume_.MakeFolder(Drive("src/more"));
+        volume_.MakeFolder(Drive("src/none"));
+        volume_.MakeSparseFile(Drive("src/a.bin"), 50 * kMegabyte);
+        volume_.MakeSparseFile(Drive("src/b.bin"), 60 * kMegabyte);
+        volume_.MakeSparseFile(Drive("src/more/c.bin"), 30 * kMegabyte);
+        volume_.MakeSparseFile(Drive("src/more/d.bin"), 18 * kMegabyte);
+        volume_.WriteFile(Drive("src/more/e.txt"), "e");
+    }
+
+    // The files below each disk folder of a split target, by paths below the disk.
+    std::map<std::string, std::vector<std::string>> DisksBelow(const std::string& target) {
+        std::map<std::string, std::vector<std::string>> disks;
+        for (const auto& [path, size] : Snapshot(Drive(target))) {
+            const std::size_t slash = path.find('/');
+            if (path.back() == '/') {
+                if (slash + 1 == path.size()) disks[path.substr(0, slash)];
+                continue;
+            }
+            std::string below = path.substr(slash + 1);
+            for (char& c : below)
+                if (c == '/') c = kSeparator[0];
+            disks[path.substr(0, slash)].push_back(below);
+        }
+        for (auto& [name, files] : disks) std::sort(files.begin(), files.end());
+        return disks;
     }
 
     // Every entry below the folder with its size, folders marked by a trailing separator: what
@@ -329,6 +363,77 @@ TEST_F(CliTest, SplitLaysOutDisksThatVerifyConfirms) {
     result = Run({"verify", Arg("src"), Arg("dst")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(Lines(result.out).at(3), "Linked twice: " + Arg("dst/disk3/more/c.bin"));
+}
+
+TEST_F(CliTest, PlanPredictsWhatSplitMakesInBothOrders) {
+    MakeDiskSource();
+    std::map<std::string, std::size_t> diskCounts;
+    for (const std::string order : {"keep", "fewest"}) {
+        const std::string target = "dst-" + order;
+        const auto before = Snapshot(volume_.Root());
+        // No flag and no terminal: the plan asks nothing, so it is not refused for that.
+        const ProcessResult planned = Run({"split", "--plan", "--json", "--order", order,
+                                           Arg("src"), Arg(target), "--size", "80"});
+        EXPECT_EQ(planned.exitCode, 0) << planned.err;
+        EXPECT_EQ(planned.err, "");
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << "the plan made something";
+        Json plan;
+        ASSERT_TRUE(JsonReader::Read(planned.out, plan)) << planned.out;
+        EXPECT_EQ(plan["order"].text, order);
+        EXPECT_EQ(plan["source"].text, Arg("src"));
+        EXPECT_EQ(plan["target"].text, Arg(target));
+        EXPECT_EQ(plan["capacity"].number, 80 * kMegabyte);
+        EXPECT_EQ(plan["files"].number, 5u);
+        EXPECT_EQ(plan["keepDisks"].number, 3u);
+        EXPECT_EQ(plan["fewestDisks"].number, 2u);
+        EXPECT_EQ(plan["tooLarge"].kind, Json::Kind::kArray);
+        EXPECT_TRUE(plan["tooLarge"].items.empty());
+        std::map<std::string, std::vector<std::string>> plannedDisks;
+        for (const Json& disk : plan["disks"].items) {
+            std::vector<std::string>& files = plannedDisks[disk["name"].text];
+            for (const Json& path : disk["paths"].items) files.push_back(path.text);
+            EXPECT_EQ(disk["files"].number, files.size());
+            std::sort(files.begin(), files.end());
+        }
+        diskCounts[order] = plannedDisks.size();
+
+        const ProcessResult made =
+            Run({"split", "--yes", "--order", order, Arg("src"), Arg(target), "--size", "80"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_EQ(DisksBelow(target), plannedDisks) << order;
+        const ProcessResult verified = Run({"verify", Arg("src"), Arg(target)});
+        EXPECT_EQ(verified.exitCode, 0) << order << ": " << verified.out;
+    }
+    EXPECT_EQ(diskCounts["keep"], 3u);
+    EXPECT_EQ(diskCounts["fewest"], 2u);
+}
+
+TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
+    MakeDiskSource();
+    const std::string opening = "Planning folder " + Arg("src") + " to " + Arg("dst") +
+                                " in disks of 80 MB, order keep ...";
+    const std::string header = "Disk          Files            Bytes  Full";
+    ProcessResult result = Run({"split", "--plan", Arg("src"), Arg("dst"), "--size", "80"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(
+        Lines(result.out),
+        (std::vector<std::string>{"", opening, header, "disk1             1         52428800   62%",
+                                  "disk2             1         62914560   75%",
+                                  "disk3             3         50333696   60%",
+                                  "5 files, 165677056 bytes in blocks of 2048.",
+                                  "Order keep makes 3 disks, order fewest 2."}));
+    EXPECT_EQ(result.err, "");
+
+    // The split would stop at a file no disk can take: the plan shows it and ends with 1.
+    volume_.MakeSparseFile(Drive("src/more/huge.iso"), 81 * kMegabyte);
+    result = Run({"split", "--plan", Arg("src"), Arg("dst"), "--size", "80"});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "Too large for a disk:");
+    EXPECT_EQ(lines[lines.size() - 2], "  " + Arg("src/more/huge.iso"));
+    EXPECT_EQ(result.err, "The split would stop at a file larger than a disk.\n");
+    EXPECT_FALSE(volume_.Exists(Drive("dst")));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::string Describe(const CommandLine& line) {
     for (const std::string& folder : line.folders) out << " [" << folder << "]";
     out << " answer=" << kAnswers[static_cast<int>(line.answer)];
     if (line.sizeGiven) out << " size=[" << line.sizeText << "]";
-    if (line.order == Order::kFewest) out << " fewest";
+    if (line.order == SplitOrder::kFewest) out << " fewest";
     if (line.plan) out << " plan";
     if (line.json) out << " json";
     if (line.quiet) out << " quiet";

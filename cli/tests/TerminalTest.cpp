@@ -57,8 +57,13 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::
             replied = true;
         }
     }
+    // The terminal closes a moment before the program is gone.
     int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == 0) {
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        ::usleep(5000);
+    if (ended == 0) {
         ::kill(child, SIGKILL);
         ADD_FAILURE() << "the program did not end; the terminal showed: " << run.screen;
         ::waitpid(child, &status, 0);

@@ -1,0 +1,103 @@
+// A Split plan as a table and as JSON.
+#include "cli/PlanReport.h"
+
+#include <cstdio>
+
+#include "split/SplitRules.h"
+
+namespace tessaline::cli {
+
+namespace {
+
+const char* OrderName(SplitOrder order) { return order == SplitOrder::kKeep ? "keep" : "fewest"; }
+
+std::string Row(const std::string& name, const std::string& files, const std::string& bytes,
+                const std::string& full) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-10s %8s %16s %5s", name.c_str(), files.c_str(),
+                  bytes.c_str(), full.c_str());
+    return line;
+}
+
+std::string JsonStrings(const std::vector<std::string>& texts,
+                        const std::function<std::string(const std::string&)>& shown,
+                        const std::string& indent) {
+    if (texts.empty()) return "[]";
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        out += (i == 0 ? "\n" : ",\n") + indent + "  " + JsonString(shown(texts[i]));
+    return out + "\n" + indent + "]";
+}
+
+}  // namespace
+
+std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths) {
+    std::vector<std::string> lines;
+    lines.push_back("Planning folder " + paths.source + " to " + paths.target + " in disks of " +
+                    std::to_string(plan.capacity / kBytesPerMegabyte) + " MB, order " +
+                    OrderName(plan.order) + " ...");
+    lines.push_back(Row("Disk", "Files", "Bytes", "Full"));
+    for (const PlannedDisk& disk : plan.disks)
+        lines.push_back(Row(disk.folderName, std::to_string(disk.fileCount),
+                            std::to_string(disk.bytesUsed),
+                            std::to_string(disk.percentFull) + "%"));
+    lines.push_back(std::to_string(plan.fileCount) + " files, " + std::to_string(plan.totalBytes) +
+                    " bytes in blocks of 2048.");
+    if (!plan.tooLarge.empty()) {
+        lines.push_back("Too large for a disk:");
+        for (const std::string& file : plan.tooLarge) lines.push_back("  " + paths.inSource(file));
+    }
+    lines.push_back("Order keep makes " + std::to_string(plan.keepDiskCount) +
+                    " disks, order fewest " + std::to_string(plan.fewestDiskCount) + ".");
+    return lines;
+}
+
+std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths) {
+    std::string out = "{\n";
+    out += "  \"source\": " + JsonString(paths.source) + ",\n";
+    out += "  \"target\": " + JsonString(paths.target) + ",\n";
+    out += "  \"order\": \"" + std::string(OrderName(plan.order)) + "\",\n";
+    out += "  \"capacity\": " + std::to_string(plan.capacity) + ",\n";
+    out += "  \"files\": " + std::to_string(plan.fileCount) + ",\n";
+    out += "  \"bytes\": " + std::to_string(plan.totalBytes) + ",\n";
+    out += "  \"estimate\": " + std::to_string(plan.estimate) + ",\n";
+    out += "  \"disks\": [";
+    for (std::size_t i = 0; i < plan.disks.size(); ++i) {
+        const PlannedDisk& disk = plan.disks[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"name\": " + JsonString(disk.folderName) +
+               ", \"files\": " + std::to_string(disk.fileCount) +
+               ", \"bytes\": " + std::to_string(disk.bytesUsed) +
+               ", \"percentFull\": " + std::to_string(disk.percentFull) +
+               ",\n     \"paths\": " + JsonStrings(disk.files, paths.relative, "     ") + "}";
+    }
+    out += plan.disks.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"tooLarge\": " + JsonStrings(plan.tooLarge, paths.relative, "  ") + ",\n";
+    out += "  \"keepDisks\": " + std::to_string(plan.keepDiskCount) + ",\n";
+    out += "  \"fewestDisks\": " + std::to_string(plan.fewestDiskCount) + "\n";
+    return out + "}\n";
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace tessaline::cli

@@ -1,0 +1,33 @@
+// A Split plan as the person reads it (a table) and as a script reads it (JSON).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "split/SplitPlan.h"
+
+namespace tessaline::cli {
+
+// How paths are shown: the two folders, and a path below the source (names joined with
+// backslashes) as it stands and joined to the source.
+struct PlanPaths {
+    std::string source;
+    std::string target;
+    std::function<std::string(const std::string&)> relative;
+    std::function<std::string(const std::string&)> inSource;
+};
+
+// The lines of the table, for the log: the opening line, one line per disk, the files too large
+// for a disk, and the disk counts of both orders.
+std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths);
+
+// One JSON object, ending in a line break: the folders, the order, the sizes, every disk with
+// its files, the files too large and the disk counts of both orders.
+std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths);
+
+// A JSON string with its quotes. Bytes from 0x80 on pass as they are: the names are the
+// program's own narrow texts (UTF-8 on a POSIX host and from Windows 10 1903 on).
+std::string JsonString(const std::string& text);
+
+}  // namespace tessaline::cli

@@ -1,0 +1,38 @@
+// Names in a plan's JSON come out as strings that a JSON reader gives back unchanged.
+#include "cli/PlanReport.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/tests/Json.h"
+
+namespace tessaline::cli {
+namespace {
+
+struct JsonStringCase {
+    std::string text;
+    std::string json;
+};
+
+class JsonStringTest : public ::testing::TestWithParam<JsonStringCase> {};
+
+TEST_P(JsonStringTest, EscapesWhatJsonRequires) {
+    const std::string json = JsonString(GetParam().text);
+    EXPECT_EQ(json, GetParam().json);
+    testing::Json back;
+    ASSERT_TRUE(testing::JsonReader::Read(json, back)) << json;
+    EXPECT_EQ(back.text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, JsonStringTest,
+    ::testing::Values(JsonStringCase{"plain.txt", "\"plain.txt\""}, JsonStringCase{"", "\"\""},
+                      JsonStringCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
+                      JsonStringCase{"a\\b", "\"a\\\\b\""},
+                      JsonStringCase{"line\nbreak\ttab", "\"line\\nbreak\\ttab\""},
+                      JsonStringCase{std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001F\\u007F\""},
+                      // UTF-8 passes as it is.
+                      JsonStringCase{"\xCE\xB1\xCE\xB2/\xE6\x97\xA5.txt",
+                                     "\"\xCE\xB1\xCE\xB2/\xE6\x97\xA5.txt\""}));
+
+}  // namespace
+}  // namespace tessaline::cli
