@@ -37,8 +37,16 @@ bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 bool ReadAnswerOnTerminal(const std::string& prompt, std::string& answer) {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
+    // The console itself, so that a question is seen even when standard error goes to a file.
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    if (console == INVALID_HANDLE_VALUE ||
+        !WriteFile(console, prompt.data(), static_cast<DWORD>(prompt.size()), &written, nullptr)) {
+        std::fputs(prompt.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
     answer.clear();
     char buffer[256];
     if (std::fgets(buffer, sizeof buffer, stdin) == nullptr) return false;

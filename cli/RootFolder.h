@@ -7,8 +7,8 @@
 
 namespace tessaline::cli {
 
-// folder in normal form. True for a drive root (C:\) and for any folder that is the same
-// folder as its drive's root (a link to it); false when either identity cannot be read.
+// folder in normal form. True for a drive root (C:\) and for any folder that is its drive's
+// root under another spelling or through a link.
 bool IsDriveRoot(FileSystem& fs, const std::string& folder);
 
 }  // namespace tessaline::cli

@@ -148,5 +148,21 @@ TEST(CliOnHost, SymbolicLinksArePlacedAsThemselvesAndNeverFollowed) {
     EXPECT_TRUE(fs::exists(work / "src/sub/inner.txt"));
 }
 
+// Asked with --no: were the root not refused first, the answer would still spare it.
+TEST(CliOnHost, CleanRefusesTheRootThroughALink) {
+    HostFolder work(TemporaryParent());
+    fs::create_directory_symlink("/", work / "root");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {work / "root", work / "root"},
+        {"//", "/"},
+        {work / "../../../../../../../../../../../..", "/"}};
+    for (const auto& [typed, shown] : rows) {
+        const ProcessResult result = RunProcess(ProgramPath(), {"clean", "--no", typed});
+        EXPECT_EQ(result.exitCode, 1) << typed;
+        EXPECT_EQ(result.err,
+                  "Cannot clean the root folder " + shown + ": name a folder inside it.\n");
+    }
+}
+
 }  // namespace
 }  // namespace tessaline::cli::testing

@@ -6,6 +6,12 @@
 
 #include "tests/support/TestVolume.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "core/PosixFileSystem.h"
+#endif
+
 namespace tessaline::cli {
 namespace {
 
@@ -23,6 +29,19 @@ TEST(IsDriveRoot, TellsTheRootUnderEverySpelling) {
     EXPECT_FALSE(IsDriveRoot(volume.fs(), volume.Path("missing")));
     EXPECT_FALSE(IsDriveRoot(volume.fs(), ""));
 }
+
+#ifndef _WIN32
+// The host layer reads a link's own identity; the purge would still follow the link it is given.
+TEST(IsDriveRoot, TellsTheHostRootThroughALink) {
+    testing::TestVolume volume;
+    const std::string link = volume.HostPath(volume.Path("root-link"));
+    ASSERT_EQ(::symlink("/", link.c_str()), 0);
+    const std::unique_ptr<PosixFileSystem> host = PosixFileSystem::ForHostPaths();
+    EXPECT_TRUE(IsDriveRoot(*host, DriveTextFromHostPath(link)));
+    EXPECT_TRUE(IsDriveRoot(*host, DriveTextFromHostPath("/")));
+    EXPECT_FALSE(IsDriveRoot(*host, DriveTextFromHostPath(volume.HostPath(volume.Root()))));
+}
+#endif
 
 }  // namespace
 }  // namespace tessaline::cli
