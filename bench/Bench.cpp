@@ -2,6 +2,9 @@
 // operator that answers every question the same way, or one of the floor loops beside it.
 //   copy SOURCE TARGET          the Copy command
 //   split SOURCE TARGET SIZE    the Split command, SIZE the disk size as typed (megabytes)
+//   split-fewest SOURCE TARGET SIZE   the same, placing the fewest disks
+//   plan SOURCE TARGET SIZE ORDER     the plan of a Split run, ORDER keep or fewest, made
+//                               without listing the files; prints the disk counts
 //   clean TARGET                the Clean Target command, with no source in its group
 //   floor-link SOURCE TARGET    the least-work loop that only enumerates and links
 //   floor-delete FOLDER         the least-work loop that only enumerates and deletes
@@ -19,6 +22,7 @@
 #include "clean/CleanTarget.h"
 #include "copy/CopyTree.h"
 #include "core/Operator.h"
+#include "split/SplitPlan.h"
 #include "split/SplitTree.h"
 
 namespace {
@@ -44,11 +48,13 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s copy SOURCE TARGET\n"
                  "       %s split SOURCE TARGET SIZE\n"
+                 "       %s split-fewest SOURCE TARGET SIZE\n"
+                 "       %s plan SOURCE TARGET SIZE keep|fewest\n"
                  "       %s clean TARGET\n"
                  "       %s floor-link SOURCE TARGET\n"
                  "       %s floor-delete FOLDER\n"
                  "(drive paths)\n",
-                 program, program, program, program, program);
+                 program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -67,7 +73,7 @@ bool Timed(const std::function<bool()>& work) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "commands") {
         // The jobs this build can run, for the script.
-        std::printf("copy\nsplit\nclean\n");
+        std::printf("copy\nsplit\nsplit-fewest\nplan\nclean\n");
         return 0;
     }
     if (argc < 3) return Usage(argv[0]);
@@ -90,6 +96,30 @@ int main(int argc, char** argv) {
             return true;
         });
         ok = op.alerts == 0;
+    } else if (command == "split-fewest" && argc == 5) {
+        ConsoleOperator op;
+        tessaline::SplitState state;
+        Timed([&] {
+            tessaline::RunSplitCommand(*fs, op, argv[2], argv[3], argv[4], state,
+                                       tessaline::SplitOrder::kFewest);
+            return true;
+        });
+        ok = op.alerts == 0;
+    } else if (command == "plan" && argc == 6 &&
+               (std::string(argv[5]) == "keep" || std::string(argv[5]) == "fewest")) {
+        ConsoleOperator op;
+        tessaline::SplitPlan plan;
+        const tessaline::SplitOrder order = std::string(argv[5]) == "keep"
+                                                ? tessaline::SplitOrder::kKeep
+                                                : tessaline::SplitOrder::kFewest;
+        ok = Timed([&] {
+            return tessaline::RunSplitPlanCommand(*fs, op, argv[2], argv[3], argv[4], order, false,
+                                                  plan);
+        });
+        std::printf("plan: %llu files, %llu bytes, keep %d disks, fewest %d disks, %u too large\n",
+                    static_cast<unsigned long long>(plan.fileCount),
+                    static_cast<unsigned long long>(plan.totalBytes), plan.keepDiskCount,
+                    plan.fewestDiskCount, static_cast<unsigned>(plan.tooLarge.size()));
     } else if (command == "clean" && argc == 3) {
         ConsoleOperator op;
         Timed([&] {

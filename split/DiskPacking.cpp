@@ -91,8 +91,13 @@ std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& s
 
 std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uint64_t>& sizes,
                                     std::uint64_t capacity) {
-    return order == SplitOrder::kKeep ? NextFit(sizes, capacity)
-                                      : FirstFitDecreasing(sizes, capacity);
+    std::vector<std::int32_t> keep = NextFit(sizes, capacity);
+    if (order == SplitOrder::kKeep) return keep;
+    // First-fit decreasing is no sure winner: where the walk meets files in an order that fills
+    // disks exactly, next-fit can need fewer (files of 61, 31 and 28, then 32, 32, 28 and 28 on
+    // disks of 120: 9 disks against 11). The order that promises the fewest keeps the better one.
+    std::vector<std::int32_t> fewest = FirstFitDecreasing(sizes, capacity);
+    return CountDisks(keep) < CountDisks(fewest) ? keep : fewest;
 }
 
 std::int32_t CountDisks(const std::vector<std::int32_t>& disks) {

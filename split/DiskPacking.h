@@ -20,7 +20,8 @@ inline constexpr std::int32_t kNoDisk = -1;
 // - kKeep: only the disk opened last is considered; the next one is opened when the file no
 //   longer fits it. A file of size 0 always goes onto the open disk.
 // - kFewest: the files by size, largest first (equal sizes in walk order), each onto the first
-//   disk with room for it. O(n log n).
+//   disk with room for it; O(n log n). Where that would need more disks than kKeep (a walk
+//   order that happens to fill the disks exactly), kKeep's disks instead.
 // Disks are numbered in the order they are opened; a disk can be filled to its last byte.
 std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uint64_t>& sizes,
                                     std::uint64_t capacity);

@@ -94,7 +94,8 @@ std::vector<std::int32_t> SlowFirstFitDecreasing(const std::vector<std::uint64_t
 }
 
 // The tree of free room must pick the same disk as trying them all, over many shapes of input:
-// many small files, a few large ones, sizes near the capacity, empty and too large files.
+// many small files, a few large ones, sizes near the capacity, empty and too large files; and
+// next-fit's disks are taken only where they are fewer.
 TEST(PackDisks, FewestAgreesWithTryingEveryDisk) {
     std::mt19937_64 random(20261222);
     for (int round = 0; round < 200; ++round) {
@@ -118,9 +119,24 @@ TEST(PackDisks, FewestAgreesWithTryingEveryDisk) {
                     break;
             }
         }
+        const std::vector<std::int32_t> keep = PackDisks(SplitOrder::kKeep, sizes, capacity);
+        const std::vector<std::int32_t> slow = SlowFirstFitDecreasing(sizes, capacity);
         EXPECT_EQ(PackDisks(SplitOrder::kFewest, sizes, capacity),
-                  SlowFirstFitDecreasing(sizes, capacity));
+                  CountDisks(slow) <= CountDisks(keep) ? slow : keep);
     }
+}
+
+// Disks of 120 filled exactly in walk order: six of 61, 31 and 28, three of 32, 32, 28 and 28.
+// Largest first puts the 61s and the 32s onto eleven disks; next-fit needs nine, and the fewest
+// are taken.
+TEST(PackDisks, FewestNeverNeedsMoreDisksThanKeep) {
+    std::vector<std::uint64_t> sizes;
+    for (int disk = 0; disk < 6; ++disk) sizes.insert(sizes.end(), {61, 31, 28});
+    for (int disk = 0; disk < 3; ++disk) sizes.insert(sizes.end(), {32, 32, 28, 28});
+    EXPECT_EQ(CountDisks(SlowFirstFitDecreasing(sizes, 120)), 11);
+    const std::vector<std::int32_t> keep = PackDisks(SplitOrder::kKeep, sizes, 120);
+    EXPECT_EQ(CountDisks(keep), 9);
+    EXPECT_EQ(PackDisks(SplitOrder::kFewest, sizes, 120), keep);
 }
 
 }  // namespace
