@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,19 +39,32 @@ class ScanEndOperator : public ScriptedOperator {
     std::size_t scanCalls_ = 0;
 };
 
-TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
+// Either order on the same tree, with the layout and the last line of its clean run.
+struct SweepOrder {
+    const char* name;
+    SplitOrder order;
+    std::vector<std::string> layout;
+    std::string done;
+    friend void PrintTo(const SweepOrder& o, std::ostream* os) { *os << o.name; }
+};
+
+class SplitFaultSweepTest : public ::testing::TestWithParam<SweepOrder> {};
+
+TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
+    const SweepOrder& order = GetParam();
     TestVolume vol;
     const std::string src = vol.Path("src");
     vol.MakeFolder(src + "\\s\\t");
     vol.MakeFolder(src + "\\e");
-    // Two disks of 80 MB: a on disk 1; b opens disk 2, where s and s\t are made.
+    // Two disks of 80 MB. Next-fit: a on disk 1; b opens disk 2, where s and s\t are made.
+    // First-fit decreasing: b alone on disk 2, everything else on disk 1.
     vol.MakeSparseFile(src + "\\a", 50 * kMB);
     vol.MakeSparseFile(src + "\\b", 40 * kMB);
     vol.MakeSparseFile(src + "\\s\\c", 10 * kMB);
     vol.WriteFile(src + "\\s\\t\\d", "d");
     const std::vector<std::string> sourceBefore = Layout(vol, src);
     const std::string systemText = SystemErrorText(vol.fs(), kCode);
-    const std::string done = "Completed splitting into 2 disks, last disk is 62% full.";
+    const std::string& done = order.done;
 
     // A clean run gives the calls to fail; those of the pair check come first and are left to
     // the checks' own tests, since a refused pair logs nothing.
@@ -66,14 +80,12 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
         FaultFileSystem fs(vol.fs());
         ScanEndOperator op(fs);
         SplitState state;
-        RunSplitCommand(fs, op, src, cleanTarget, "80", state);
+        RunSplitCommand(fs, op, src, cleanTarget, "80", state, order.order);
         ASSERT_EQ(op.LogLines().back(), done);
         clean = Failable(fs.Calls());
         scanCalls = op.ScanCalls();
     }
-    ASSERT_THAT(Layout(vol, cleanTarget),
-                ::testing::ElementsAre("disk1\\", "disk1\\a", "disk2\\", "disk2\\b", "disk2\\s\\",
-                                       "disk2\\s\\c", "disk2\\s\\t\\", "disk2\\s\\t\\d"));
+    ASSERT_THAT(Layout(vol, cleanTarget), ::testing::ElementsAreArray(order.layout));
     ASSERT_GT(scanCalls, pairCalls);
     ASSERT_GT(clean.size(), scanCalls);
 
@@ -90,7 +102,7 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
         SplitState state;
         fs.FailCall(n, kCode);
 
-        RunSplitCommand(fs, op, src, target, "80", state);
+        RunSplitCommand(fs, op, src, target, "80", state, order.order);
 
         ExpectEnumerationsOneAtATime(fs);
         EXPECT_EQ(Layout(vol, src), sourceBefore);
@@ -211,6 +223,20 @@ TEST(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                                                 FsCall::FindCreateHardLinkA,
                                                 FsCall::CreateHardLinkA, FsCall::ResolvePath}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SplitFaultSweepTest,
+    ::testing::Values(SweepOrder{"Keep",
+                                 SplitOrder::kKeep,
+                                 {"disk1\\", "disk1\\a", "disk2\\", "disk2\\b", "disk2\\s\\",
+                                  "disk2\\s\\c", "disk2\\s\\t\\", "disk2\\s\\t\\d"},
+                                 "Completed splitting into 2 disks, last disk is 62% full."},
+                      SweepOrder{"Fewest",
+                                 SplitOrder::kFewest,
+                                 {"disk1\\", "disk1\\a", "disk1\\s\\", "disk1\\s\\c",
+                                  "disk1\\s\\t\\", "disk1\\s\\t\\d", "disk2\\", "disk2\\b"},
+                                 "Completed splitting into 2 disks, last disk is 50% full."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tessaline::testing

@@ -242,6 +242,33 @@ TEST_F(SplitPlanTest, PlanMakesNothingAndAsksNothing) {
     EXPECT_EQ(Layout(vol, vol.Root()), before);
 }
 
+// A folder link back into the source or into the target would be walked without end: the plan
+// and the run that gathers every file first both refuse it before anything is made.
+TEST_F(SplitPlanTest, AFolderLinkBackOntoTheWalkIsRefusedBeforeAnythingIsMade) {
+    const std::string loop = src + "\\s\\loop";
+    const std::string alert =
+        "Folder link " + loop + " leads back to a folder already being walked.";
+    MakeSourceTree(vol, src, {{"s\\c", 1}});
+    for (const std::string& leadsTo : {src, dst}) {
+        SCOPED_TRACE(leadsTo);
+        vol.MakeFolderLink(loop, leadsTo);
+        ScriptedOperator planOp;
+        SplitPlan plan;
+        EXPECT_FALSE(
+            RunSplitPlanCommand(fs, planOp, src, dst, "80", SplitOrder::kKeep, true, plan));
+        EXPECT_THAT(planOp.Events(), ElementsAre(Alert(alert)));
+
+        ScriptedOperator runOp;
+        SplitState state;
+        EXPECT_FALSE(RunSplitCommand(fs, runOp, src, dst, "80", state, SplitOrder::kFewest));
+        EXPECT_THAT(
+            runOp.Events(),
+            ElementsAre(Log(""), Log("Scanning source folder " + src + " ..."), Alert(alert)));
+        vol.Remove(loop);
+    }
+    EXPECT_THAT(Changes(fs), IsEmpty());
+}
+
 // Each check that the plan shares with the command refuses with the command's alert and makes
 // nothing.
 TEST_F(SplitPlanTest, RefusesAsTheCommandDoes) {
