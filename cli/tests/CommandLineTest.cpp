@@ -32,6 +32,15 @@ struct AcceptedLine {
     std::string meaning;
 };
 
+std::string Joined(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments)
+        text += (text.empty() ? "[" : " [") + argument + "]";
+    return text;
+}
+
+void PrintTo(const AcceptedLine& row, std::ostream* os) { *os << Joined(row.arguments); }
+
 class CommandLineAccepted : public ::testing::TestWithParam<AcceptedLine> {};
 
 TEST_P(CommandLineAccepted, MeansWhatItSays) {
@@ -71,6 +80,8 @@ struct RefusedLine {
     std::vector<std::string> arguments;
     std::string error;
 };
+
+void PrintTo(const RefusedLine& row, std::ostream* os) { *os << Joined(row.arguments); }
 
 class CommandLineRefused : public ::testing::TestWithParam<RefusedLine> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tessaline::cli {
 namespace {
 
@@ -11,6 +13,10 @@ struct HostPathCase {
     std::string workingFolder;
     std::string absolute;
 };
+
+void PrintTo(const HostPathCase& row, std::ostream* os) {
+    *os << "[" << row.typed << "] in " << row.workingFolder;
+}
 
 class AbsoluteHostPathTest : public ::testing::TestWithParam<HostPathCase> {};
 

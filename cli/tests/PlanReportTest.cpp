@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "cli/tests/Json.h"
 
 namespace tessaline::cli {
@@ -12,6 +14,8 @@ struct JsonStringCase {
     std::string text;
     std::string json;
 };
+
+void PrintTo(const JsonStringCase& row, std::ostream* os) { *os << row.json; }
 
 class JsonStringTest : public ::testing::TestWithParam<JsonStringCase> {};
 

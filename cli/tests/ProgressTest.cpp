@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/support/TestVolume.h"
 
 namespace tessaline::cli {
@@ -14,6 +16,10 @@ struct ProgressCase {
     std::uint64_t perSecond;
     std::string line;
 };
+
+void PrintTo(const ProgressCase& row, std::ostream* os) {
+    *os << row.done << " of " << row.total << " at " << row.perSecond;
+}
 
 class ProgressLineTest : public ::testing::TestWithParam<ProgressCase> {};
 
