@@ -188,6 +188,27 @@ TEST_F(CliTest, CopyMakesTheTargetAfterYesAndLinksEveryFile) {
     EXPECT_EQ(Snapshot(Drive("src")), Snapshot(Drive("out/dst")));
 }
 
+// Names beyond ASCII cross the command line, the jobs and the output unchanged: in UTF-8 on the
+// host, and through the program's UTF-8 code page on Windows.
+TEST_F(CliTest, NamesBeyondAsciiPassThroughArgumentsAndLines) {
+    const std::string folder = "\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC";  // Greek, Japanese
+    const std::string file = "caf\xC3\xA9 \xF0\x9F\x93\xB7.txt";         // accent, emoji
+    std::string narrowFolder;
+    std::string narrowFile;
+    if (!volume_.NarrowName(folder, narrowFolder) || !volume_.NarrowName(file, narrowFile))
+        GTEST_SKIP() << "this code page cannot spell the names";
+    volume_.MakeFolder(Drive(narrowFolder));
+    volume_.WriteFile(Drive(narrowFolder + "/" + narrowFile), "photo");
+    const std::string target = narrowFolder + " copy";
+    const ProcessResult result = Run({"copy", "--yes", Arg(narrowFolder), Arg(target)});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out).at(1),
+              "Copying folder " + Arg(narrowFolder) + " to " + Arg(target) + " ...");
+    EXPECT_TRUE(
+        volume_.SameFile(Drive(narrowFolder + "/" + narrowFile), Drive(target + "/" + narrowFile)));
+    EXPECT_EQ(Run({"verify", Arg(narrowFolder), Arg(target)}).exitCode, 0);
+}
+
 TEST_F(CliTest, QuietAsksNothingAloudIntoAnExistingTarget) {
     MakeSource();
     volume_.MakeFolder(Drive("dst"));
