@@ -75,7 +75,9 @@ void MessageBoxTest::RaiseReadAndAnswer(const BoxCase& c) {
     }
     ASSERT_TRUE(program.WaitForNoBox()) << "the box is still open";
     EXPECT_TRUE(program.Running());
+    // The log answers only once the command has returned or opened another box.
     EXPECT_EQ(program.Text(IDC_LOG), "") << "a refused or declined command logged";
+    EXPECT_TRUE(program.OtherDialogs().empty()) << "a second box opened";
     EXPECT_EQ(program.Text(c.field), c.fieldText) << "the field lost the typed text";
 }
 
