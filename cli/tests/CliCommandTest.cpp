@@ -296,6 +296,9 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
 #ifdef _WIN32
         // As the dialog takes them: a folder text begins with a drive.
         {{"copy", "src", Arg("empty")}, "Invalid folder name: src\n", {}},
+        // Wildcards are no business of the run-time library: expanded, they would name other
+        // folders (here the test's own files).
+        {{"verify", "*", "*.exe"}, "Invalid folder name: *\n", {}},
         {{"copy", Arg("src"), otherDrive},
          "Source and target folders should be on the same volume.\n",
          {}},
