@@ -33,6 +33,7 @@ std::string Normalized(std::string folder) {
     return folder;
 }
 
+// One command on this platform's file system, through the counting one in front of it.
 class Run {
   public:
     explicit Run(const CommandLine& line)

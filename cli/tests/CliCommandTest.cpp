@@ -299,6 +299,9 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
         // Wildcards are no business of the run-time library: expanded, they would name other
         // folders (here the test's own files).
         {{"verify", "*", "*.exe"}, "Invalid folder name: *\n", {}},
+        {{"clean", "--no", "c:/windows/.."},
+         "Cannot clean the root folder c:\\windows\\..: name a folder inside it.\n",
+         {}},
         {{"copy", Arg("src"), otherDrive},
          "Source and target folders should be on the same volume.\n",
          {}},
