@@ -79,6 +79,8 @@ END {
     for (i = 1; i <= count; i++) {
         r = ratio("native", list[i], "split", "fpart")
         if (r != "") { printf "%ssplit / fpart on %s %.2f", sep, list[i], r; sep = "; " }
+        r = ratio("native", list[i], "plan", "fpart")
+        if (r != "") { printf "%splan / fpart on %s %.2f", sep, list[i], r; sep = "; " }
     }
     printf ".\n"
 }' "$results" >results.md

@@ -115,6 +115,13 @@ run_tool() {
         copy) empty_target && timed "${runner[@]}" copy "$src_d" "$dst_d" ;;
         floor-link) empty_target && timed "${runner[@]}" floor-link "$src_d" "$dst_d" ;;
         split) empty_target && timed "${runner[@]}" split "$src_d" "$dst_d" "$split_mb" ;;
+        split-fewest)
+            empty_target && timed "${runner[@]}" split-fewest "$src_d" "$dst_d" "$split_mb"
+            ;;
+        plan) empty_target && timed "${runner[@]}" plan "$src_d" "$dst_d" "$split_mb" keep ;;
+        plan-fewest)
+            empty_target && timed "${runner[@]}" plan "$src_d" "$dst_d" "$split_mb" fewest
+            ;;
         fpart)
             rm -rf "$work/fpart" && mkdir "$work/fpart"
             timed fpart -L -s $((split_mb * 1048576)) -r 2048 -o "$work/fpart/bag" "$src"
@@ -129,7 +136,7 @@ run_tool() {
 check_tool() {
     local tool=$1 found
     case $tool in
-        cp-al | copy | floor-link | split) found=$(count_files "$dst") ;;
+        cp-al | copy | floor-link | split | split-fewest) found=$(count_files "$dst") ;;
         rm-rf | clean | floor-delete) found=$(find "$dst" -mindepth 1 | wc -l) ;;
         *) return 0 ;;
     esac
@@ -179,6 +186,10 @@ wine_tools=(copy floor-link)
 if have_job split; then
     native_tools+=(split fpart)
     wine_tools+=(split)
+fi
+if have_job plan; then
+    native_tools+=(split-fewest plan plan-fewest)
+    wine_tools+=(split-fewest plan plan-fewest)
 fi
 native_tools+=(rm-rf)
 have_job clean && native_tools+=(clean) && wine_tools+=(clean)
