@@ -61,14 +61,14 @@ bool CountFiles(FileSystem& fs, const std::string& folder, std::uint64_t& count)
 void ProgressDisplay::Start(std::uint64_t total) {
     total_ = total;
     done_ = 0;
-    start_ = Clock::now();
+    start_ = now_();
     drawn_ = start_;
 }
 
 void ProgressDisplay::Advance() {
     ++done_;
     if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     if (now - start_ < std::chrono::milliseconds(250) ||
         (shownLength_ > 0 && now - drawn_ < std::chrono::milliseconds(100)))
         return;
@@ -81,15 +81,15 @@ void ProgressDisplay::Advance() {
     const std::size_t length = line.size();
     // Blanks over what is left of a longer line before.
     if (length < shownLength_) line.append(shownLength_ - length, ' ');
-    std::fputs(("\r" + line).c_str(), stderr);
-    std::fflush(stderr);
+    std::fputs(("\r" + line).c_str(), out_);
+    std::fflush(out_);
     shownLength_ = length;
 }
 
 void ProgressDisplay::Hide() {
     if (shownLength_ == 0) return;
-    std::fputs(("\r" + std::string(shownLength_, ' ') + "\r").c_str(), stderr);
-    std::fflush(stderr);
+    std::fputs(("\r" + std::string(shownLength_, ' ') + "\r").c_str(), out_);
+    std::fflush(out_);
     shownLength_ = 0;
 }
 

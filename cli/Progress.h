@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -22,8 +23,13 @@ bool CountFiles(FileSystem& fs, const std::string& folder, std::uint64_t& count)
 
 class ProgressDisplay {
   public:
-    // A display that is not enabled never writes anything.
-    explicit ProgressDisplay(bool enabled) : enabled_(enabled) {}
+    using Clock = std::chrono::steady_clock;
+
+    // A display that is not enabled never writes anything. It writes to out, and reads the
+    // time from now.
+    explicit ProgressDisplay(bool enabled, std::FILE* out = stderr,
+                             std::function<Clock::time_point()> now = Clock::now)
+        : enabled_(enabled), out_(out), now_(std::move(now)) {}
     ~ProgressDisplay() { Hide(); }
     ProgressDisplay(const ProgressDisplay&) = delete;
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -37,9 +43,9 @@ class ProgressDisplay {
     void Hide();
 
   private:
-    using Clock = std::chrono::steady_clock;
-
     bool enabled_;
+    std::FILE* out_;
+    std::function<Clock::time_point()> now_;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     Clock::time_point start_;

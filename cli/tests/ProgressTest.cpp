@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <ostream>
 
 #include "tests/support/TestVolume.h"
@@ -38,6 +40,64 @@ INSTANTIATE_TEST_SUITE_P(
         // A tree that grew after it was counted fills the bar and no more.
         ProgressCase{12, 10, 9, "[########################]  12 of 10 files  9 files/s"},
         ProgressCase{7, 0, 3, "7 files  3 files/s"}));
+
+// The display on a file and a clock of the test's own.
+class ProgressDisplayTest : public ::testing::Test {
+  protected:
+    ~ProgressDisplayTest() override {
+        if (out_ != nullptr) std::fclose(out_);
+    }
+    std::string Written() {
+        std::fflush(out_);
+        std::rewind(out_);
+        std::string text;
+        for (int c = std::fgetc(out_); c != EOF; c = std::fgetc(out_))
+            text.push_back(static_cast<char>(c));
+        return text;
+    }
+    void Wait(int milliseconds) { now_ += std::chrono::milliseconds(milliseconds); }
+
+    std::FILE* out_ = std::tmpfile();
+    ProgressDisplay::Clock::time_point now_{};
+};
+
+TEST_F(ProgressDisplayTest, DrawsLateAndSeldomAndWipesItsLine) {
+    ASSERT_NE(out_, nullptr);
+    ProgressDisplay display(true, out_, [this] { return now_; });
+    display.Start(4);
+    display.Advance();
+    EXPECT_EQ(Written(), "") << "a run's first quarter second shows nothing";
+    Wait(300);
+    display.Advance();
+    const std::string first = "\r[############............]  2 of 4 files  6 files/s";
+    EXPECT_EQ(Written(), first);
+    Wait(50);
+    display.Advance();
+    EXPECT_EQ(Written(), first) << "redrawn within a tenth of a second";
+    Wait(100);
+    display.Advance();
+    const std::string second = "\r[########################]  4 of 4 files  8 files/s";
+    EXPECT_EQ(Written(), first + second);
+    display.Hide();
+    const std::string wiped = "\r" + std::string(second.size() - 1, ' ') + "\r";
+    EXPECT_EQ(Written(), first + second + wiped);
+    display.Hide();
+    EXPECT_EQ(Written(), first + second + wiped) << "nothing left to wipe";
+}
+
+TEST_F(ProgressDisplayTest, DisabledWritesNothing) {
+    ASSERT_NE(out_, nullptr);
+    {
+        ProgressDisplay display(false, out_, [this] { return now_; });
+        display.Start(2);
+        for (int i = 0; i < 3; ++i) {
+            Wait(1000);
+            display.Advance();
+        }
+        display.Hide();
+    }
+    EXPECT_EQ(Written(), "");
+}
 
 TEST(CountingFileSystem, StepsOnEachLinkAndDeletionThatSucceeds) {
     testing::TestVolume volume;
