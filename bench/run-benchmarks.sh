@@ -47,7 +47,8 @@ native=$repo/build/bench-native
 windows=$repo/build/windows
 echo "== building (native Release without sanitizers in $native; the windows preset)"
 cmake --preset native -B "$native" -DCMAKE_BUILD_TYPE=Release -DTESSALINE_SANITIZE=OFF >/dev/null
-cmake --build "$native" --target tessaline_bench tessaline_make_tree >/dev/null
+cmake --build "$native" --target tessaline_bench tessaline_make_tree tessaline >/dev/null
+cli=$native/tessaline
 bench_native=$native/tessaline_bench
 make_tree=$native/tessaline_make_tree
 if [ $use_wine -eq 1 ]; then
@@ -122,6 +123,8 @@ run_tool() {
         plan-fewest)
             empty_target && timed "${runner[@]}" plan "$src_d" "$dst_d" "$split_mb" fewest
             ;;
+        # The command line's plan, as a user runs it on host paths.
+        cli-plan) empty_target && timed "$cli" split "$src" "$dst" --size "$split_mb" --plan --quiet ;;
         fpart)
             rm -rf "$work/fpart" && mkdir "$work/fpart"
             timed fpart -L -s $((split_mb * 1048576)) -r 2048 -o "$work/fpart/bag" "$src"
@@ -188,7 +191,7 @@ if have_job split; then
     wine_tools+=(split)
 fi
 if have_job plan; then
-    native_tools+=(split-fewest plan plan-fewest)
+    native_tools+=(split-fewest plan plan-fewest cli-plan)
     wine_tools+=(split-fewest plan plan-fewest)
 fi
 native_tools+=(rm-rf)
