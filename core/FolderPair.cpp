@@ -38,6 +38,25 @@ bool AcceptHostVolume(FileSystem& fs, Operator& op, HostVolume volume) {
     return false;
 }
 
+bool CheckVolumes(FileSystem& fs, Operator& op, const std::string& source,
+                  const std::string& target, HostVolume volume) {
+    if (volume != HostVolume::kNotHostPaths) return AcceptHostVolume(fs, op, volume);
+    if (!IsSameDrive(source, target)) {
+        op.ShowAlert("Source and target folders should be on the same volume.");
+        return false;
+    }
+    std::string fileSystem;
+    if (!fs.GetFileSystemName(source.substr(0, 3), fileSystem)) {
+        ReportLastError(op, fs, "Cannot check file system type for the specified folder.");
+        return false;
+    }
+    if (!EqualIgnoringCase(fileSystem, "NTFS")) {
+        op.ShowAlert("Folders should be located on NTFS volume.");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
@@ -73,6 +92,11 @@ bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
     return true;
 }
 
+bool CheckFolderVolumes(FileSystem& fs, Operator& op, const std::string& source,
+                        const std::string& target) {
+    return CheckVolumes(fs, op, source, target, fs.CheckHostVolume(source, target));
+}
+
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
                      const std::string& target) {
     if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
@@ -85,23 +109,11 @@ bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
     if (volume != HostVolume::kNotHostPaths) {
         // Asked before the target is prepared: a target on another mount is refused before
         // anything is made there.
-        return AcceptHostVolume(fs, op, volume) && PrepareTargetFolder(fs, op, target, false);
+        return CheckVolumes(fs, op, source, target, volume) &&
+               PrepareTargetFolder(fs, op, target, false);
     }
-    if (!PrepareTargetFolder(fs, op, target, false)) return false;
-    if (!IsSameDrive(source, target)) {
-        op.ShowAlert("Source and target folders should be on the same volume.");
-        return false;
-    }
-    std::string fileSystem;
-    if (!fs.GetFileSystemName(source.substr(0, 3), fileSystem)) {
-        ReportLastError(op, fs, "Cannot check file system type for the specified folder.");
-        return false;
-    }
-    if (!EqualIgnoringCase(fileSystem, "NTFS")) {
-        op.ShowAlert("Folders should be located on NTFS volume.");
-        return false;
-    }
-    return true;
+    return PrepareTargetFolder(fs, op, target, false) &&
+           CheckVolumes(fs, op, source, target, volume);
 }
 
 }  // namespace tessaline

@@ -22,6 +22,13 @@ bool IsFolderWithin(const std::string& outer, const std::string& inner);
 bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
                        const std::string& target);
 
+// Both texts in normal form, the target possibly missing. True when the two folders can hold
+// links of each other's files: one drive and an NTFS source volume or, where the file system
+// speaks host paths, one device (a missing target's nearest folder) and a file system that keeps
+// hard links. Nothing is made. Otherwise false after one alert.
+bool CheckFolderVolumes(FileSystem& fs, Operator& op, const std::string& source,
+                        const std::string& target);
+
 // Both texts in normal form. True when the pair is accepted; the target is made on the way if
 // the operator agrees. Whether one folder lies in the other is decided on the folders as the
 // system resolves them (FileSystem::ResolvePath), so a pair refused for that makes nothing. On a

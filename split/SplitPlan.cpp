@@ -45,6 +45,13 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
         return false;
     }
     if (!CheckFoldersApart(fs, op, source, target)) return false;
+    // What the run would refuse about its target, found without making it.
+    const std::uint32_t attributes = fs.GetFileAttributesA(target);
+    if (attributes != kInvalidFileAttributes && (attributes & kFileAttributeDirectory) == 0) {
+        op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
+        return false;
+    }
+    if (!CheckFolderVolumes(fs, op, source, target)) return false;
     std::uint32_t megabytes = 0;
     if (!ParseSplitSize(op, sizeText, megabytes)) return false;
 

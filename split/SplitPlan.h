@@ -38,11 +38,11 @@ struct SplitPlan {
 };
 
 // The Split command's checks that make nothing (both folder texts valid, the source exists, the
-// two folders apart, the size text), then the plan for the given order, the files of each disk
-// listed when listFiles is set. It makes nothing and asks nothing: a target that does not exist
-// is planned as the run would find it once made. False after one alert (a refused check, a
-// folder that cannot be listed, a folder link leading back); a file too large is no failure
-// here but shows in plan.tooLarge.
+// two folders apart, no file in the target's place, the volume rules, the size text), then the plan
+// for the given order, the files of each disk listed when listFiles is set. It makes nothing and
+// asks nothing: a target that does not exist is planned as the run would find it once made. False
+// after one alert (a refused check, a folder that cannot be listed, a folder link leading back); a
+// file too large is no failure here but shows in plan.tooLarge.
 bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                          const std::string& targetText, const std::string& sizeText,
                          SplitOrder order, bool listFiles, SplitPlan& plan);

@@ -20,6 +20,7 @@
 #include "clean/CleanTarget.h"
 #include "copy/CopyTree.h"
 #include "core/PosixFileSystem.h"
+#include "split/SplitPlan.h"
 #include "split/SplitTree.h"
 #include "tests/support/ScriptedOperator.h"
 
@@ -126,6 +127,12 @@ bool Split(FileSystem& fs, Operator& op, const std::string& source, const std::s
                            "80", state);
 }
 
+bool Plan(FileSystem& fs, Operator& op, const std::string& source, const std::string& target) {
+    SplitPlan plan;
+    return RunSplitPlanCommand(fs, op, DriveTextFromHostPath(source), DriveTextFromHostPath(target),
+                               "80", SplitOrder::kKeep, false, plan);
+}
+
 TEST_F(HostPathsTest, CopyAndSplitMakeExactlyTheSourcesEntriesLinksAsLinks) {
     struct Run {
         const char* name;
@@ -159,7 +166,8 @@ TEST_F(HostPathsTest, CleanRemovesLinksAsLinks) {
 TEST_F(HostPathsTest, TargetOnAnotherDeviceIsRefusedBeforeAnythingIsMade) {
     const std::string other = OtherDevice();
     if (other.empty()) GTEST_SKIP() << "no second device at /dev/shm";
-    const std::pair<const char*, decltype(&Copy)> jobs[] = {{"copy", Copy}, {"split", Split}};
+    const std::pair<const char*, decltype(&Copy)> jobs[] = {
+        {"copy", Copy}, {"split", Split}, {"plan", Plan}};
     // An existing target, and a missing one that would otherwise be asked about.
     for (const std::string& target : {other, other + "/new/deeper"}) {
         for (const auto& [name, job] : jobs) {

@@ -284,11 +284,16 @@ TEST_F(SplitPlanTest, RefusesAsTheCommandDoes) {
         {"source missing", vol.Path("gone"), dst, "80", "Source folder does not exist."},
         {"target in source", src, src + "\\new", "80", "Target folder cannot reside under source."},
         {"source in target", src, vol.Root(), "80", "Source folder cannot reside under target."},
+        {"target a file", src, src + "-file", "80",
+         "File " + src + "-file exists and is not a folder."},
+        {"target on another drive", src, vol.OtherDriveFolder() + "\\dst", "80",
+         "Source and target folders should be on the same volume."},
         {"size too small", src, dst, "79", "Invalid selected split size: too small."},
         {"size not a number", src, dst, "80 MB",
          "Invalid character in size selector: not a number."},
     };
     vol.WriteFile(src + "\\a", "a");
+    vol.WriteFile(src + "-file", "f");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         ScriptedOperator op;
