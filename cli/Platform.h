@@ -14,7 +14,7 @@ std::unique_ptr<FileSystem> MakeProgramFileSystem();
 // A folder as typed, in the form the jobs take: on a POSIX host made absolute against the
 // working folder, resolved on its text and spelled as a drive path; on Windows as typed. An
 // empty text stays empty, for the jobs to refuse. False for a text that names no folder of the
-// host unambiguously (a POSIX name holding a backslash).
+// host unambiguously (a POSIX name holding a backslash, or a last one ending in a blank).
 bool FolderTextFromTyped(const std::string& typed, std::string& folderText);
 
 // A path of the jobs as the person is shown it: the host's own form on a POSIX host.

@@ -7,6 +7,7 @@
 
 #include "cli/HostPathText.h"
 #include "cli/Platform.h"
+#include "core/PathRules.h"
 #include "core/PosixFileSystem.h"
 
 namespace tessaline::cli {
@@ -24,7 +25,11 @@ bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
         working = buffer;
     }
     folderText = DriveTextFromHostPath(AbsoluteHostPath(typed, working));
-    return true;
+    // The jobs trim blanks off the ends of a folder text: a last name ending in one would name
+    // another folder ("dst " dst, a bare " " the working folder itself).
+    std::string normal = folderText;
+    NormalizeFolderPath(normal);
+    return normal == folderText;
 }
 
 std::string ShownPathText(const std::string& path) { return HostPathFromDriveText(path); }

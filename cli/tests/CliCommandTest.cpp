@@ -313,6 +313,8 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
         {{"copy", Arg("src") + "\\x", Arg("empty")},
          "Invalid folder name: " + Arg("src") + "\\x\n",
          {}},
+        // The jobs trim a folder text's blanks: this would empty full.
+        {{"clean", "--yes", Arg("full") + " "}, "Invalid folder name: " + Arg("full") + " \n", {}},
 #endif
     };
     const auto before = Snapshot(volume_.Root());
