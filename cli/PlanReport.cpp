@@ -11,6 +11,10 @@ namespace {
 
 const char* OrderName(SplitOrder order) { return order == SplitOrder::kKeep ? "keep" : "fewest"; }
 
+std::string Counted(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string Row(const std::string& name, const std::string& files, const std::string& bytes,
                 const std::string& full) {
     char line[160];
@@ -41,14 +45,14 @@ std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths
         lines.push_back(Row(disk.folderName, std::to_string(disk.fileCount),
                             std::to_string(disk.bytesUsed),
                             std::to_string(disk.percentFull) + "%"));
-    lines.push_back(std::to_string(plan.fileCount) + " files, " + std::to_string(plan.totalBytes) +
+    lines.push_back(Counted(plan.fileCount, "file") + ", " + std::to_string(plan.totalBytes) +
                     " bytes in blocks of 2048.");
     if (!plan.tooLarge.empty()) {
         lines.push_back("Too large for a disk:");
         for (const std::string& file : plan.tooLarge) lines.push_back("  " + paths.inSource(file));
     }
-    lines.push_back("Order keep makes " + std::to_string(plan.keepDiskCount) +
-                    " disks, order fewest " + std::to_string(plan.fewestDiskCount) + ".");
+    lines.push_back("Order keep makes " + Counted(plan.keepDiskCount, "disk") + ", order fewest " +
+                    std::to_string(plan.fewestDiskCount) + ".");
     return lines;
 }
 

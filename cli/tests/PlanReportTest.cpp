@@ -38,5 +38,21 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonStringCase{"\xCE\xB1\xCE\xB2/\xE6\x97\xA5.txt",
                                      "\"\xCE\xB1\xCE\xB2/\xE6\x97\xA5.txt\""}));
 
+// A plan of one file on one disk says so in the singular.
+TEST(PlanTableTest, CountsOneOfAKindInTheSingular) {
+    SplitPlan plan;
+    plan.capacity = 80 * 1048576;
+    plan.fileCount = 1;
+    plan.totalBytes = 2048;
+    plan.disks.push_back(PlannedDisk{"disk1", 1, 2048, 1, {}});
+    plan.keepDiskCount = 1;
+    plan.fewestDiskCount = 1;
+    const auto same = [](const std::string& path) { return path; };
+    const std::vector<std::string> lines = PlanTable(plan, PlanPaths{"/src", "/dst", same, same});
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "1 file, 2048 bytes in blocks of 2048.");
+    EXPECT_EQ(lines.back(), "Order keep makes 1 disk, order fewest 1.");
+}
+
 }  // namespace
 }  // namespace tessaline::cli
