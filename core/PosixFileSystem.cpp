@@ -128,6 +128,24 @@ std::vector<std::string> DriveComponents(const std::string& path) {
     return components;
 }
 
+// A resolved form whose names compare exactly when compared ignoring letter case: each name in
+// hexadecimal digits, the backslashes kept.
+std::string CaseExactForm(const std::string& form) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string exact;
+    exact.reserve(form.size() * 2);
+    for (char c : form) {
+        if (c == '\\') {
+            exact.push_back(c);
+            continue;
+        }
+        const unsigned char byte = static_cast<unsigned char>(c);
+        exact.push_back(kDigits[byte >> 4]);
+        exact.push_back(kDigits[byte & 0xF]);
+    }
+    return exact;
+}
+
 // What realpath gives for an existing host path, every link followed: read back from the one
 // descriptor the kernel opens it by, in one walk, where realpath asks for each component in
 // turn (a walk down a deep tree would pay for every folder above it, at every folder).
@@ -534,6 +552,7 @@ bool PosixFileSystem::ResolvePath(const std::string& path, std::string& resolved
             if (!name.empty()) resolved += '\\' + name;
         }
         if (resolved.size() == 2) resolved += '\\';
+        if (hostPaths_) resolved = CaseExactForm(resolved);
         return true;
     }
     std::string result;
@@ -556,7 +575,8 @@ bool PosixFileSystem::ResolvePath(const std::string& path, std::string& resolved
     }
     for (char& c : result)
         if (c == '/') c = '\\';
-    resolved = std::move(result);
+    // The host's names differ in letter case where the drive paths' do not.
+    resolved = hostPaths_ ? CaseExactForm(result) : std::move(result);
     return true;
 }
 

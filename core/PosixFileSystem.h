@@ -65,7 +65,8 @@ class PosixFileSystem : public FileSystem {
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
     // The host's real path with backslashes for slashes: drives that share host folders, and
     // host folders outside every drive, still compare as the host sees them. A path on no
-    // mapped drive keeps its drive text, "." and ".." resolved.
+    // mapped drive keeps its drive text, "." and ".." resolved. In the host mode every name is
+    // spelled in hexadecimal digits, so that forms compared ignoring case compare exactly.
     bool ResolvePath(const std::string& path, std::string& resolved) override;
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
     // kNotHostPaths unless made by ForHostPaths. There, from the devices of the source and of

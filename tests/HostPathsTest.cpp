@@ -163,6 +163,25 @@ TEST_F(HostPathsTest, CleanRemovesLinksAsLinks) {
     EXPECT_TRUE(std::filesystem::is_empty(dst));
 }
 
+// On the host, SRC is not src and DST is not dst: a copy beside its source in other capitals is
+// no copy into itself, and a disk folder that leads into DST leads out of dst.
+TEST_F(HostPathsTest, NamesThatDifferInLetterCaseAreOtherFolders) {
+    ScriptedOperator op;
+    op.Answer(kIdYes);
+    EXPECT_TRUE(Copy(*fs, op, src, root + "/SRC")) << ::testing::PrintToString(op.Events());
+    EXPECT_EQ(Listing(root + "/SRC"), sourceBefore);
+
+    std::filesystem::create_directories(root + "/DST/disk1");
+    std::filesystem::create_directories(dst);
+    ASSERT_EQ(::symlink((root + "/DST/disk1").c_str(), (dst + "/disk1").c_str()), 0);
+    ScriptedOperator refused;
+    EXPECT_FALSE(Split(*fs, refused, src, dst));
+    EXPECT_EQ(refused.Alerts(),
+              std::vector<std::string>{"Folder " + DriveTextFromHostPath(dst + "/disk1") +
+                                       "\\ leads out of the target folder."});
+    EXPECT_TRUE(std::filesystem::is_empty(root + "/DST/disk1"));
+}
+
 TEST_F(HostPathsTest, TargetOnAnotherDeviceIsRefusedBeforeAnythingIsMade) {
     const std::string other = OtherDevice();
     if (other.empty()) GTEST_SKIP() << "no second device at /dev/shm";
