@@ -568,7 +568,8 @@ bool PosixFileSystem::ResolvePath(const std::string& path, std::string& resolved
         existing.erase(slash);
     }
     for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
-        std::string made = WithoutTrailingDotsAndBlanks(*name);
+        // The host makes a name with its trailing dots and blanks, where the drives drop them.
+        std::string made = hostPaths_ ? *name : WithoutTrailingDotsAndBlanks(*name);
         if (made.empty()) continue;
         if (result.empty() || result.back() != '/') result.push_back('/');
         result += made;

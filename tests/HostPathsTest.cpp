@@ -163,13 +163,16 @@ TEST_F(HostPathsTest, CleanRemovesLinksAsLinks) {
     EXPECT_TRUE(std::filesystem::is_empty(dst));
 }
 
-// On the host, SRC is not src and DST is not dst: a copy beside its source in other capitals is
-// no copy into itself, and a disk folder that leads into DST leads out of dst.
-TEST_F(HostPathsTest, NamesThatDifferInLetterCaseAreOtherFolders) {
-    ScriptedOperator op;
-    op.Answer(kIdYes);
-    EXPECT_TRUE(Copy(*fs, op, src, root + "/SRC")) << ::testing::PrintToString(op.Events());
-    EXPECT_EQ(Listing(root + "/SRC"), sourceBefore);
+// On the host, SRC and "src." are not src and DST is not dst: a copy beside its source in other
+// capitals or with a trailing dot is no copy into itself, and a disk folder that leads into DST
+// leads out of dst.
+TEST_F(HostPathsTest, NamesThatDifferInLetterCaseOrTrailingDotsAreOtherFolders) {
+    for (const std::string& target : {root + "/SRC", src + "."}) {
+        ScriptedOperator op;
+        op.Answer(kIdYes);
+        EXPECT_TRUE(Copy(*fs, op, src, target)) << ::testing::PrintToString(op.Events());
+        EXPECT_EQ(Listing(target), sourceBefore) << target;
+    }
 
     std::filesystem::create_directories(root + "/DST/disk1");
     std::filesystem::create_directories(dst);
