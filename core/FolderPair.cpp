@@ -97,14 +97,19 @@ bool CheckFolderVolumes(FileSystem& fs, Operator& op, const std::string& source,
     return CheckVolumes(fs, op, source, target, fs.CheckHostVolume(source, target));
 }
 
-bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
-                     const std::string& target) {
+bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
+                      const std::string& target) {
     if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
     if (!FolderExists(fs, source)) {
         op.ShowAlert("Source folder does not exist.");
         return false;
     }
-    if (!CheckFoldersApart(fs, op, source, target)) return false;
+    return CheckFoldersApart(fs, op, source, target);
+}
+
+bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
+                     const std::string& target) {
+    if (!CheckFolderTexts(fs, op, source, target)) return false;
     const HostVolume volume = fs.CheckHostVolume(source, target);
     if (volume != HostVolume::kNotHostPaths) {
         // Asked before the target is prepared: a target on another mount is refused before

@@ -22,6 +22,12 @@ bool IsFolderWithin(const std::string& outer, const std::string& inner);
 bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
                        const std::string& target);
 
+// Both texts in normal form. The pair's first checks, which make nothing: both texts valid, the
+// source an existing folder, neither folder within the other (CheckFoldersApart). False after
+// one alert.
+bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
+                      const std::string& target);
+
 // Both texts in normal form, the target possibly missing. True when the two folders can hold
 // links of each other's files: one drive and an NTFS source volume or, where the file system
 // speaks host paths, one device (a missing target's nearest folder) and a file system that keeps

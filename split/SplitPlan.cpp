@@ -39,12 +39,7 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
-    if (!FolderExists(fs, source)) {
-        op.ShowAlert("Source folder does not exist.");
-        return false;
-    }
-    if (!CheckFoldersApart(fs, op, source, target)) return false;
+    if (!CheckFolderTexts(fs, op, source, target)) return false;
     // What the run would refuse about its target, found without making it.
     const std::uint32_t attributes = fs.GetFileAttributesA(target);
     if (attributes != kInvalidFileAttributes && (attributes & kFileAttributeDirectory) == 0) {
