@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,11 @@ class Verification {
         op_.AppendLog(what + op_.ShownPath(path));
     }
     bool CheckFile(const std::string& targetPath, const std::string& relative);
+    // Each file below folder (its path, and its path below the walk's top as relative names it),
+    // in name order, then each subfolder; false once a visit or a listing failed.
+    using FileVisit = std::function<bool(const std::string& path, const std::string& relative)>;
+    bool Walk(WalkTrail& trail, const std::string& folder, const std::string& relative,
+              const FileVisit& visit);
 
     FileSystem& fs_;
     Operator& op_;
@@ -99,40 +105,35 @@ bool Verification::CheckFile(const std::string& targetPath, const std::string& r
 
 bool Verification::CheckTarget(WalkTrail& trail, const std::string& folder,
                                const std::string& relative) {
+    return Walk(trail, folder, relative, [this](const std::string& path, const std::string& name) {
+        return CheckFile(path, name);
+    });
+}
+
+bool Verification::FindMissing(WalkTrail& trail, const std::string& folder,
+                               const std::string& relative) {
+    return Walk(trail, folder, relative, [this](const std::string& path, const std::string& name) {
+        ++sourceFiles_;
+        if (placed_.count(name) == 0) Differs("Missing: ", path);
+        return true;
+    });
+}
+
+bool Verification::Walk(WalkTrail& trail, const std::string& folder, const std::string& relative,
+                        const FileVisit& visit) {
     FolderListing listing;
     if (!ListFolder(fs_, op_, folder, listing)) return false;
     SortByName(listing.files);
     SortByName(listing.folders);
     const FolderPrefix prefix(folder);
     for (const FileEntry& file : listing.files)
-        if (!CheckFile(prefix.Join(file.cFileName), JoinRelative(relative, file.cFileName)))
+        if (!visit(prefix.Join(file.cFileName), JoinRelative(relative, file.cFileName)))
             return false;
     for (const FileEntry& subfolder : listing.folders) {
         const std::string path = prefix.Join(subfolder.cFileName);
         if (!trail.MayEnter(op_, path, subfolder)) return false;
         WalkTrail::Step step(trail, path);
-        if (!CheckTarget(trail, path, JoinRelative(relative, subfolder.cFileName))) return false;
-    }
-    return true;
-}
-
-bool Verification::FindMissing(WalkTrail& trail, const std::string& folder,
-                               const std::string& relative) {
-    FolderListing listing;
-    if (!ListFolder(fs_, op_, folder, listing)) return false;
-    SortByName(listing.files);
-    SortByName(listing.folders);
-    const FolderPrefix prefix(folder);
-    for (const FileEntry& file : listing.files) {
-        ++sourceFiles_;
-        if (placed_.count(JoinRelative(relative, file.cFileName)) == 0)
-            Differs("Missing: ", prefix.Join(file.cFileName));
-    }
-    for (const FileEntry& subfolder : listing.folders) {
-        const std::string path = prefix.Join(subfolder.cFileName);
-        if (!trail.MayEnter(op_, path, subfolder)) return false;
-        WalkTrail::Step step(trail, path);
-        if (!FindMissing(trail, path, JoinRelative(relative, subfolder.cFileName))) return false;
+        if (!Walk(trail, path, JoinRelative(relative, subfolder.cFileName), visit)) return false;
     }
     return true;
 }
