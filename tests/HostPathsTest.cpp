@@ -22,6 +22,7 @@
 #include "core/PosixFileSystem.h"
 #include "split/SplitPlan.h"
 #include "split/SplitTree.h"
+#include "tests/support/OtherDevice.h"
 #include "tests/support/ScriptedOperator.h"
 
 namespace tessaline::testing {
@@ -97,14 +98,7 @@ class HostPathsTest : public ::testing::Test {
 
     // A fresh folder on another device, or empty when the host has none at hand.
     std::string OtherDevice() {
-        struct stat mine;
-        struct stat other;
-        if (::stat(root.c_str(), &mine) != 0 || ::stat("/dev/shm", &other) != 0 ||
-            mine.st_dev == other.st_dev)
-            return {};
-        std::string pattern = "/dev/shm/tessaline-host-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return {};
-        shm = pattern;
+        shm = MakeFolderOnOtherDevice(root);
         return shm;
     }
 

@@ -14,6 +14,7 @@
 #include "core/FolderWalk.h"
 #include "core/PosixFileSystem.h"
 #include "tests/support/FaultFileSystem.h"
+#include "tests/support/OtherDevice.h"
 #include "tests/support/ScriptedOperator.h"
 
 namespace tessaline::testing {
@@ -39,14 +40,7 @@ class PosixHost : public ::testing::Test {
 
     // A folder on another host file system, or empty when the host has none at hand.
     std::string OtherFileSystem() {
-        struct stat mine;
-        struct stat other;
-        if (::stat(host.c_str(), &mine) != 0 || ::stat("/dev/shm", &other) != 0 ||
-            mine.st_dev == other.st_dev)
-            return {};
-        std::string pattern = "/dev/shm/tessaline-posix-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return {};
-        shm = pattern;
+        shm = MakeFolderOnOtherDevice(host);
         return shm;
     }
 
