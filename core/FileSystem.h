@@ -24,6 +24,10 @@ inline constexpr std::uint32_t kErrorNotSameDevice = 17;
 inline constexpr std::uint32_t kErrorNoMoreFiles = 18;
 inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr std::uint32_t kErrorAlreadyExists = 183;
+// A name the platform cannot take, such as a host name holding a backslash.
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+// A path past the platform's limit.
+inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
 
 // One folder entry as enumeration returns it.
 struct FileEntry {

@@ -11,9 +11,8 @@
 
 namespace tessaline {
 
-// Reported when an enumeration meets a host name that cannot be a Windows name (it holds a
-// backslash): such an entry would be walked as some other path.
-inline constexpr std::uint32_t kErrorInvalidName = 123;
+// An enumeration that meets a host name that cannot be a Windows name (it holds a backslash)
+// fails with kErrorInvalidName: such an entry would be walked as some other path.
 // GetFileSystemName on a drive letter that the table does not map (as Wine reports it).
 inline constexpr std::uint32_t kErrorNoSuchDevice = 433;
 

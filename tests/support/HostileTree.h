@@ -14,10 +14,6 @@
 
 namespace tessaline::testing {
 
-// What the platform answers for a name it cannot take, and for a path past its limit.
-inline constexpr std::uint32_t kErrorInvalidName = 123;
-inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
-
 // base extended by folders of at most 200 characters to a path exactly length characters long
 // (length > base.size() + 1).
 inline std::string PathOfLength(const std::string& base, std::size_t length) {
