@@ -143,19 +143,13 @@ void MainDialog::OnSplit() {
                     SizeSelectorText(), splitState);
 }
 
-void MainDialog::OnCleanCopyTarget() {
-    BusyCursor busy(cursors, &activeBusyCursor);
-    SaveSettings();
-    CleanTarget(IDC_COPY_TO);
-}
+void MainDialog::OnCleanCopyTarget() { CleanTarget(IDC_COPY_TO); }
 
-void MainDialog::OnCleanSplitTarget() {
-    BusyCursor busy(cursors, &activeBusyCursor);
-    SaveSettings();
-    CleanTarget(IDC_SPLIT_TO);
-}
+void MainDialog::OnCleanSplitTarget() { CleanTarget(IDC_SPLIT_TO); }
 
 void MainDialog::CleanTarget(int fieldId) {
+    BusyCursor busy(cursors, &activeBusyCursor);
+    SaveSettings();
     // The group's source is read too: a clean must not delete the files its job links from.
     const int sourceId = fieldId == IDC_COPY_TO ? IDC_COPY_FROM : IDC_SPLIT_FROM;
     RunCleanCommand(fileSystem, *this, GetFieldText(fieldId), GetFieldText(sourceId));

@@ -69,7 +69,8 @@ class MainDialog : public ModalDialog, public Operator, public DialogControls {
     void OnSplit();
     void OnCleanCopyTarget();
     void OnCleanSplitTarget();
-    // Empties the folder named in a target field (1003 or 1013) after the operator's consent.
+    // Under the busy cursor: saves the settings, then empties the folder named in a target field
+    // (1003 or 1013) after the operator's consent.
     void CleanTarget(int fieldId);
     void OnQuit();
     void LoadSettings();
