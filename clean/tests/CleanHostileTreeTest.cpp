@@ -164,23 +164,14 @@ TEST_P(CleanTreeChangesTest, EndsWithOneAlertAndTouchesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, CleanTreeChangesTest,
     ::testing::Values(
-        ChangeCase{"FolderDeletedBeforeItsWalk", FsCall::FindFirstFileA, "s\\*.*",
-                   [](TestVolume& vol, const std::string& t) { vol.Remove(t + "\\s"); },
+        ChangeCase{"FolderDeletedBeforeItsWalk", FsCall::FindFirstFileA, "s\\*.*", RemoveS,
                    "Unable to enumerate folder ", "s", kErrorPathNotFound},
-        ChangeCase{"FolderReplacedByAFile", FsCall::FindFirstFileA, "s\\*.*",
-                   [](TestVolume& vol, const std::string& t) {
-                       vol.Remove(t + "\\s");
-                       vol.WriteFile(t + "\\s", "s");
-                   },
+        ChangeCase{"FolderReplacedByAFile", FsCall::FindFirstFileA, "s\\*.*", ReplaceSByAFile,
                    "Unable to enumerate folder ", "s", kErrorInvalidName},
         ChangeCase{"FileDeletedBeforeItsTurn", FsCall::DeleteFileA, "a",
                    [](TestVolume& vol, const std::string& t) { vol.Remove(t + "\\a"); },
                    "Unable to remove file ", "a", kErrorFileNotFound},
-        ChangeCase{"FileReplacedByAFolder", FsCall::DeleteFileA, "a",
-                   [](TestVolume& vol, const std::string& t) {
-                       vol.Remove(t + "\\a");
-                       vol.MakeFolder(t + "\\a");
-                   },
+        ChangeCase{"FileReplacedByAFolder", FsCall::DeleteFileA, "a", ReplaceAByAFolder,
                    "Unable to remove file ", "a", kErrorAccessDenied},
         ChangeCase{
             "FileAddedToAnEmptiedFolder", FsCall::RemoveDirectoryA, "s",
