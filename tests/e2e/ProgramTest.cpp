@@ -7,12 +7,6 @@
 
 namespace tessaline::testing {
 
-namespace {
-
-const char kSettingsKey[] = "Software\\Varrowby\\Tessaline\\UserSettings";
-
-}  // namespace
-
 std::string TessalineExe() {
     char path[MAX_PATH * 4] = {};
     const DWORD length = GetEnvironmentVariableA("TESSALINE_EXE", path, sizeof path);

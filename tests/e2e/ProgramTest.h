@@ -13,6 +13,9 @@ namespace tessaline::testing {
 // The program under test, as the test runner names it in TESSALINE_EXE.
 std::string TessalineExe();
 
+// The key under HKEY_CURRENT_USER where the program stores its settings.
+inline constexpr char kSettingsKey[] = "Software\\Varrowby\\Tessaline\\UserSettings";
+
 // The text stored as `name` under the program's settings key; `found` tells whether it exists.
 std::string StoredSetting(const char* name, bool* found);
 

@@ -12,7 +12,6 @@
 namespace tessaline::testing {
 namespace {
 
-constexpr char kSettingsKey[] = "Software\\Varrowby\\Tessaline\\UserSettings";
 const std::vector<std::string> kDefaultSizes = {"740 (CD)", "4400 (DVD5)", "8800 (DVD9)"};
 
 // Value name to text; the program shares this test's prefix, so both see one registry.
