@@ -95,12 +95,6 @@ class CleanTest : public ScratchProgramTest, public ::testing::WithParamInterfac
         EXPECT_TRUE(e2e::WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
     }
 
-    void ExpectStored(const char* name, const std::string& text) const {
-        bool found = false;
-        EXPECT_EQ(StoredSetting(name, &found), text) << name;
-        EXPECT_TRUE(found) << name;
-    }
-
     std::string Question() const { return CleanQuestion(target); }
 
     std::string source;

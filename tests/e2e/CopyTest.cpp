@@ -202,10 +202,8 @@ TEST_P(CopyRefusalTest, ShowsOneAlertLogsNothingAndHasStoredTheFoldersFirst) {
     const HWND box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no alert for the refused pair";
     // Read while the alert is open: the store came before the checks.
-    EXPECT_EQ(StoredSetting("CopyFrom", &found), storedFrom);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(StoredSetting("CopyTo", &found), storedTo);
-    EXPECT_TRUE(found);
+    ExpectStored("CopyFrom", storedFrom);
+    ExpectStored("CopyTo", storedTo);
     Answer(box, Filled(c.alert), {IDOK}, IDOK);
     ExpectNoFurtherBox();
     EXPECT_EQ(Log(), "");

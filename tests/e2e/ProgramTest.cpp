@@ -30,6 +30,12 @@ std::string StoredSetting(const char* name, bool* found) {
     return std::string(value, size > 0 && value[size - 1] == '\0' ? size - 1 : size);
 }
 
+void ExpectStored(const char* name, const std::string& text) {
+    bool found = false;
+    EXPECT_EQ(StoredSetting(name, &found), text) << name;
+    EXPECT_TRUE(found) << name;
+}
+
 void ProgramTest::TearDown() {
     // The runner takes a picture of the screen when asked; the program must still be showing.
     char request[MAX_PATH * 4] = {};

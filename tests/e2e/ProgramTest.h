@@ -18,6 +18,8 @@ inline constexpr char kSettingsKey[] = "Software\\Varrowby\\Tessaline\\UserSetti
 
 // The text stored as `name` under the program's settings key; `found` tells whether it exists.
 std::string StoredSetting(const char* name, bool* found);
+// The program has stored `text` as `name`.
+void ExpectStored(const char* name, const std::string& text);
 
 // Starts the program in SetUp and waits for its dialog; a program still running at the end of
 // the test is ended by the driver, after a picture of the screen when the test failed.

@@ -114,8 +114,7 @@ TEST_F(SplitTest, SplitsOverTwoDisksAndASecondRunFailsAtItsFirstLink) {
     const std::vector<std::string> disks = {"disk1\\",      "disk1\\a.iso", "disk2\\",
                                             "disk2\\b.iso", "disk2\\sub\\", "disk2\\sub\\c.iso"};
     EXPECT_TRUE(IsSplitOf(source, target, disks));
-    bool found = false;
-    EXPECT_EQ(StoredSetting("SelectedSplitSize", &found), "740 (CD)");
+    ExpectStored("SelectedSplitSize", "740 (CD)");
 
     program.Click(IDC_SPLIT);
     const HWND box = program.WaitForBox();
@@ -154,11 +153,9 @@ TEST_P(SplitSizeRefusalTest, TypedSizeIsStoredThenRefusedWithoutALogLine) {
     const HWND box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no alert for the size";
     // Read while the alert is open: the store came before the checks.
-    bool found = false;
-    EXPECT_EQ(StoredSetting("SelectedSplitSize", &found), c.typed);
-    EXPECT_EQ(StoredSetting("SplitSizeList", &found),
-              std::string("740 (CD)|4400 (DVD5)|8800 (DVD9)|") + c.typed);
-    EXPECT_EQ(StoredSetting("SplitFrom", &found), source);
+    ExpectStored("SelectedSplitSize", c.typed);
+    ExpectStored("SplitSizeList", std::string("740 (CD)|4400 (DVD5)|8800 (DVD9)|") + c.typed);
+    ExpectStored("SplitFrom", source);
     AcknowledgeAlert(box, c.alert);
     EXPECT_EQ(Log(), "");
     EXPECT_TRUE(program.OtherDialogs().empty()) << "a further box opened";
