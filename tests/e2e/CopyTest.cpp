@@ -34,19 +34,8 @@ const Tree kSourceTree = {
 // name of the source file, not a copy of it.
 ::testing::AssertionResult IsLinkedCopy(const std::string& source, const std::string& target,
                                         const Tree& expected) {
-    const Tree made = TreeOf(target);
-    if (made != expected) {
-        auto failure = ::testing::AssertionFailure() << "the target holds:";
-        for (const std::string& entry : made) failure << "\n  " << entry;
-        return failure;
-    }
-    for (const std::string& entry : expected) {
-        if (IsFolderEntry(entry)) continue;
-        const ::testing::AssertionResult linked =
-            IsSecondNameOf(entry, Join(target, entry), Join(source, entry));
-        if (!linked) return linked;
-    }
-    return ::testing::AssertionSuccess();
+    return IsLinkedTree(target, expected,
+                        [&](const std::string& entry) { return Join(source, entry); });
 }
 
 // The pane's text after one run on a fresh pane: each line goes in after a line break, and each

@@ -168,6 +168,24 @@ bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult IsLinkedTree(
+    const std::string& target, const Tree& expected,
+    const std::function<std::string(const std::string& entry)>& sourceOf) {
+    const Tree made = TreeOf(target);
+    if (made != expected) {
+        auto failure = ::testing::AssertionFailure() << "the target holds:";
+        for (const std::string& entry : made) failure << "\n  " << entry;
+        return failure;
+    }
+    for (const std::string& entry : expected) {
+        if (IsFolderEntry(entry)) continue;
+        const ::testing::AssertionResult linked =
+            IsSecondNameOf(entry, Join(target, entry), sourceOf(entry));
+        if (!linked) return linked;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::string MakeScratchFolder(const std::string& prefix) {
     char temp[MAX_PATH] = {};
     const DWORD length = GetTempPathA(sizeof temp, temp);

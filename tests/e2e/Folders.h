@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ bool Exists(const std::string& path);
 // names them in a failure.
 ::testing::AssertionResult IsSecondNameOf(const std::string& entry, const std::string& link,
                                           const std::string& original);
+// The target holds exactly `expected`, given sorted, and each file in it is the second name of
+// the source file that `sourceOf` names for its entry.
+::testing::AssertionResult IsLinkedTree(
+    const std::string& target, const Tree& expected,
+    const std::function<std::string(const std::string& entry)>& sourceOf);
 // The volume, file index and count of names of what the path opens, a folder too; false (with
 // the last error) when it cannot be opened.
 bool ReadIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info);

@@ -37,20 +37,9 @@ constexpr std::uint64_t kMB = 1048576;
 // of the source file at the same path below its disk folder.
 ::testing::AssertionResult IsSplitOf(const std::string& source, const std::string& target,
                                      const std::vector<std::string>& expected) {
-    const std::vector<std::string> made = TreeOf(target);
-    if (made != expected) {
-        auto failure = ::testing::AssertionFailure() << "the target holds:";
-        for (const std::string& entry : made) failure << "\n  " << entry;
-        return failure;
-    }
-    for (const std::string& entry : expected) {
-        if (entry.back() == '\\') continue;
-        const std::string relative = entry.substr(entry.find('\\') + 1);
-        const ::testing::AssertionResult linked =
-            IsSecondNameOf(entry, Join(target, entry), Join(source, relative));
-        if (!linked) return linked;
-    }
-    return ::testing::AssertionSuccess();
+    return IsLinkedTree(target, expected, [&](const std::string& entry) {
+        return Join(source, entry.substr(entry.find('\\') + 1));
+    });
 }
 
 // The pane's text of a run on a fresh pane up to its "Splitting folder" line: each line goes in
