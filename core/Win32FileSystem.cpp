@@ -28,6 +28,17 @@ void CopyEntry(const WIN32_FIND_DATAA& data, FileEntry& entry) {
 
 HANDLE ToHandle(FileSystem::FindHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// A KERNEL32 call looked up by name at run time, or null where this system lacks it.
+template <typename Function>
+Function Kernel32Function(const char* name) {
+    HMODULE kernel = ::GetModuleHandleA("KERNEL32");
+    // Without the module there is nothing to look in; a null module would search the program
+    // itself.
+    FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, name) : nullptr;
+    // The detour through a plain function type is the sanctioned cast between function types.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
 bool RunsUnderWine() {
     static const bool wine =
         ::GetProcAddress(::GetModuleHandleA("ntdll"), "wine_get_version") != nullptr;
@@ -41,15 +52,8 @@ constexpr DWORD kFileNameNormalized = 0x0;
 constexpr DWORD kVolumeNameDos = 0x0;
 
 GetFinalPathFunction FinalPathFunction() {
-    static bool looked = false;
-    static GetFinalPathFunction function = nullptr;
-    if (!looked) {
-        looked = true;
-        HMODULE kernel = ::GetModuleHandleA("KERNEL32");
-        FARPROC found =
-            kernel != nullptr ? ::GetProcAddress(kernel, "GetFinalPathNameByHandleA") : nullptr;
-        function = reinterpret_cast<GetFinalPathFunction>(reinterpret_cast<void (*)()>(found));
-    }
+    static const auto function =
+        Kernel32Function<GetFinalPathFunction>("GetFinalPathNameByHandleA");
     return function;
 }
 
@@ -171,8 +175,7 @@ bool Win32FileSystem::DeleteFileA(const std::string& path) {
     // its folder does: it is refused. Any other name goes through the handle that told.
     using SetInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
     static const auto setInformation =
-        reinterpret_cast<SetInformationFunction>(reinterpret_cast<void (*)()>(
-            ::GetProcAddress(::GetModuleHandleA("KERNEL32"), "SetFileInformationByHandle")));
+        Kernel32Function<SetInformationFunction>("SetFileInformationByHandle");
     const std::size_t slash = path.find_last_of('\\');
     if (setInformation == nullptr || slash == std::string::npos)
         return ::DeleteFileA(path.c_str()) != 0;
@@ -228,13 +231,7 @@ bool Win32FileSystem::GetFileSystemName(const std::string& driveRoot, std::strin
 bool Win32FileSystem::FindCreateHardLinkA() {
     if (createHardLinkSlot == nullptr) {
         ++hardLinkLookups;
-        HMODULE kernel = ::GetModuleHandleA("KERNEL32");
-        // Without the module there is nothing to look in; a null module would search the
-        // program itself.
-        FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, "CreateHardLinkA") : nullptr;
-        // The detour through a plain function type is the sanctioned cast between function types.
-        createHardLinkSlot =
-            reinterpret_cast<CreateHardLinkFunction>(reinterpret_cast<void (*)()>(found));
+        createHardLinkSlot = Kernel32Function<CreateHardLinkFunction>("CreateHardLinkA");
     }
     return createHardLinkSlot != nullptr;
 }
