@@ -117,27 +117,32 @@ bool SystemName(const std::string& path, std::string& name) {
         name);
 }
 
-// The file information of what path opens; false with the last error of the failed call.
-bool IdentityOf(const std::string& path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
+// The volume serial number and file index of what path opens; false with the last error of the
+// failed call.
+bool IdentityOf(const std::string& path, DWORD flags, FileIdentity& identity) {
     HANDLE file = OpenForQuery(path, flags);
     if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
     const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
     const DWORD error = ok ? 0 : ::GetLastError();
     ::CloseHandle(file);
-    if (!ok) ::SetLastError(error);
-    return ok;
+    if (!ok) {
+        ::SetLastError(error);
+        return false;
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
 }
 
 // True unless the folder link and the folder it leads to open as one and the same: Windows
 // opens a junction or folder symbolic link itself when asked to, Wine a host link never.
 bool OpensApartFromItsFolder(const std::string& link) {
-    BY_HANDLE_FILE_INFORMATION itself;
-    BY_HANDLE_FILE_INFORMATION behind;
+    FileIdentity itself;
+    FileIdentity behind;
     if (!IdentityOf(link, FILE_FLAG_OPEN_REPARSE_POINT, itself) || !IdentityOf(link, 0, behind))
         return true;
-    return itself.dwVolumeSerialNumber != behind.dwVolumeSerialNumber ||
-           itself.nFileIndexHigh != behind.nFileIndexHigh ||
-           itself.nFileIndexLow != behind.nFileIndexLow;
+    return itself != behind;
 }
 
 }  // namespace
@@ -306,11 +311,7 @@ bool Win32FileSystem::ResolvePath(const std::string& path, std::string& resolved
 }
 
 bool Win32FileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!IdentityOf(path, 0, info)) return false;
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
+    return IdentityOf(path, 0, identity);
 }
 
 unsigned Win32FileSystem::HardLinkLookups() { return hardLinkLookups; }
