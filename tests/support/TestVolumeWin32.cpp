@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include <winioctl.h>
 
 #include "tests/support/TestVolume.h"
+#include "tests/support/Win32FolderLink.h"
 
 namespace tessaline::testing {
 
@@ -43,59 +43,6 @@ std::wstring Wide(const std::string& text, UINT codePage = CP_ACP) {
                           length);
     if (wide.size() >= MAX_PATH && wide.size() > 2 && wide[1] == L':') wide = L"\\\\?\\" + wide;
     return wide;
-}
-
-// Under Wine, the host's name for an existing drive path; empty on Windows, which lacks Wine's
-// own export for it.
-std::string HostPathUnderWine(const std::wstring& path) {
-    using UnixFileName = char*(CDECL*)(LPCWSTR);
-    static const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    if (unixFileName == nullptr) return {};
-    char* host = unixFileName(path.c_str());
-    if (host == nullptr) return {};
-    std::string result = host;
-    ::HeapFree(::GetProcessHeap(), 0, host);
-    return result;
-}
-
-std::string HostPathUnderWine(const std::string& path) { return HostPathUnderWine(Wide(path)); }
-
-// Wine starts a host program as it starts its own; its handle cannot be waited on, so the caller
-// says how to tell it is done. Host folder links can only be made and removed this way there.
-bool RunOnHost(const std::string& commandLine, const std::function<bool()>& done) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process))
-        return false;
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    for (int wait = 0; wait < 200; ++wait) {
-        if (done()) return true;
-        ::Sleep(25);
-    }
-    return done();
-}
-
-// A host path in quotes inside a quoted argument, as Wine splits a command line (the way
-// Windows does: a backslash keeps a quote).
-std::string HostQuoted(const std::string& hostPath) { return "\\\"" + hostPath + "\\\""; }
-
-// Runs a shell script on the host and waits for it: Wine shows a link to a file as that file and
-// a dangling link not at all, so a marker file made after the script tells when it is done.
-bool RunShellOnHost(const std::string& script, const std::string& marker) {
-    const std::size_t slash = marker.find_last_of('\\');
-    const std::string hostFolder = HostPathUnderWine(marker.substr(0, slash));
-    if (slash == std::string::npos || hostFolder.empty()) return false;
-    const bool done =
-        RunOnHost("/bin/sh -c \"" + script + " && touch " +
-                      HostQuoted(hostFolder + "/" + marker.substr(slash + 1)) + "\"",
-                  [&] { return ::GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES; });
-    ::DeleteFileA(marker.c_str());
-    return done;
 }
 
 bool IsFolderLink(const std::string& path) {
@@ -146,13 +93,11 @@ bool MakeJunction(const std::string& link, const std::string& target) {
     return false;
 }
 
-// Removes a folder link that Win32 cannot remove (a host symbolic link under Wine).
-bool RemoveLinkOnHost(const std::wstring& link) {
-    const std::string host = HostPathUnderWine(link);
-    if (host.empty()) return false;
-    return RunOnHost("/bin/rm -f \"" + host + "\"",
-                     [&] { return ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
-}
+// Removes a folder link that Win32 cannot remove (a host symbolic link under Wine); true too
+// when it is gone already.
+bool RemoveLinkOnHost(const std::wstring& link) { return RemoveHostLink(link, true); }
+
+bool UnderWine() { return folder_link_detail::WineUnixFileName() != nullptr; }
 
 // Removes a tree at any depth, read-only files included; links go, never what they lead to.
 bool RemoveTree(const std::wstring& folder) {
@@ -345,13 +290,7 @@ void TestVolume::SetReadOnly(const std::string& path) {
 void TestVolume::MakeFolderLink(const std::string& link, const std::string& target) {
     impl_->links.push_back(link);
     if (MakeJunction(link, target)) return;
-    const std::size_t slash = link.find_last_of('\\');
-    const std::string hostParent = HostPathUnderWine(link.substr(0, slash));
-    const std::string hostTarget = HostPathUnderWine(target);
-    if (slash == std::string::npos || hostParent.empty() || hostTarget.empty() ||
-        !RunOnHost("/bin/ln -s \"" + hostTarget + "\" \"" + hostParent + "/" +
-                       link.substr(slash + 1) + "\"",
-                   [&] { return IsFolderLink(link); }))
+    if (!MakeHostLink(Wide(link), Wide(target)) || !IsFolderLink(link))
         ADD_FAILURE() << "cannot link " << link << " to " << target << ": error "
                       << ::GetLastError();
 }
@@ -365,9 +304,7 @@ std::string TestVolume::ShortName(const std::string& path) {
     return lstrcmpiA(shortName.c_str(), path.c_str()) == 0 ? std::string() : shortName;
 }
 
-bool TestVolume::RemovesFolderLinks() const {
-    return ::GetProcAddress(::GetModuleHandleA("ntdll"), "wine_get_version") == nullptr;
-}
+bool TestVolume::RemovesFolderLinks() const { return !UnderWine(); }
 
 bool TestVolume::KeepsTrailingDots() const { return false; }
 
@@ -409,17 +346,7 @@ bool TestVolume::MakeFileLink(const std::string& path, const std::string& target
         IsSymbolicLink(path))
         return true;
     // Wine answers the call and makes nothing: the host makes the link.
-    const std::size_t slash = path.find_last_of('\\');
-    const std::string hostParent = HostPathUnderWine(path.substr(0, slash));
-    const std::size_t targetSlash = target.find_last_of('\\');
-    const std::string hostTargetParent = HostPathUnderWine(target.substr(0, targetSlash));
-    if (slash == std::string::npos || targetSlash == std::string::npos || hostParent.empty() ||
-        hostTargetParent.empty())
-        return false;
-    return RunShellOnHost("ln -s " +
-                              HostQuoted(hostTargetParent + "/" + target.substr(targetSlash + 1)) +
-                              " " + HostQuoted(hostParent + "/" + path.substr(slash + 1)),
-                          path + ".made");
+    return MakeHostLink(Wide(path), Wide(target));
 }
 
 bool TestVolume::IsSymbolicLink(const std::string& path) {
@@ -429,13 +356,8 @@ bool TestVolume::IsSymbolicLink(const std::string& path) {
 }
 
 void TestVolume::RemoveFileLink(const std::string& path) {
-    const std::size_t slash = path.find_last_of('\\');
-    const std::string hostParent = HostPathUnderWine(path.substr(0, slash));
     // Wine shows a host link as the file it leads to: only the host can remove the link.
-    if (!hostParent.empty()
-            ? !RunShellOnHost("rm -f " + HostQuoted(hostParent + "/" + path.substr(slash + 1)),
-                              path + ".gone")
-            : !::DeleteFileW(Wide(path).c_str()))
+    if (UnderWine() ? !RemoveLinkOnHost(Wide(path)) : !::DeleteFileW(Wide(path).c_str()))
         ADD_FAILURE() << "cannot remove " << path << ": error " << ::GetLastError();
 }
 

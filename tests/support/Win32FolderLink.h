@@ -1,6 +1,8 @@
 // Folder links for the Win32 tests. Wine cannot make one through Win32 (it answers success and
 // makes nothing), so under Wine the host's own symbolic link is made, as a link made on the
-// host side would be; elsewhere CreateSymbolicLinkA, which may need a privilege.
+// host side would be; elsewhere CreateSymbolicLinkA, which may need a privilege. The host's
+// links are made and removed by the host's own calls, at once (the test volume's file links
+// too).
 #pragma once
 
 #include <string>
@@ -32,14 +34,14 @@ inline std::wstring Wide(const std::string& text) {
 
 // The host path of a Win32 path. The last name is appended by hand: Wine would follow a link
 // there and give the path of what it leads to.
-inline std::string HostPath(UnixFileName unixName, const std::string& path) {
-    const std::size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos) return {};
-    char* parent = unixName(Wide(path.substr(0, slash + 1)).c_str());
+inline std::string HostPath(UnixFileName unixName, const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return {};
+    char* parent = unixName(path.substr(0, slash + 1).c_str());
     if (parent == nullptr) return {};
     std::string host = parent;
     ::HeapFree(::GetProcessHeap(), 0, parent);
-    const std::wstring name = Wide(path.substr(slash + 1));
+    const std::wstring name = path.substr(slash + 1);
     int length = ::WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (length <= 0) return {};
     std::string utf8(static_cast<std::size_t>(length), '\0');
@@ -62,9 +64,9 @@ constexpr long kHostSymlink = 83;
 
 }  // namespace folder_link_detail
 
-// A folder link at link that leads to target (an existing folder); false when this system
-// cannot make one here.
-inline bool MakeFolderLink(const std::string& link, const std::string& target) {
+// Under Wine, a host symbolic link at link that leads to target, which need not exist; false
+// elsewhere, or when the host refuses.
+inline bool MakeHostLink(const std::wstring& link, const std::wstring& target) {
     using namespace folder_link_detail;
 #if defined(__i386__)
     if (UnixFileName unixName = WineUnixFileName()) {
@@ -74,6 +76,34 @@ inline bool MakeFolderLink(const std::string& link, const std::string& target) {
                HostCall(kHostSymlink, hostTarget.c_str(), hostLink.c_str()) == 0;
     }
 #endif
+    (void)link;
+    (void)target;
+    return false;
+}
+
+// Under Wine, removes the host's entry at link, never what it leads to; true when it was removed,
+// or when missingIsGone and there was none. False elsewhere.
+inline bool RemoveHostLink(const std::wstring& link, bool missingIsGone = false) {
+    using namespace folder_link_detail;
+#if defined(__i386__)
+    if (UnixFileName unixName = WineUnixFileName()) {
+        constexpr long kHostNoEntry = -2;
+        const std::string hostLink = HostPath(unixName, link);
+        if (hostLink.empty()) return false;
+        const long result = HostCall(kHostUnlink, hostLink.c_str(), nullptr);
+        return result == 0 || (missingIsGone && result == kHostNoEntry);
+    }
+#endif
+    (void)link;
+    (void)missingIsGone;
+    return false;
+}
+
+// A folder link at link that leads to target (an existing folder); false when this system
+// cannot make one here.
+inline bool MakeFolderLink(const std::string& link, const std::string& target) {
+    using namespace folder_link_detail;
+    if (WineUnixFileName() != nullptr) return MakeHostLink(Wide(link), Wide(target));
     using CreateSymbolicLink = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
     HMODULE kernel = ::GetModuleHandleA("KERNEL32");
     FARPROC found = kernel != nullptr ? ::GetProcAddress(kernel, "CreateSymbolicLinkA") : nullptr;
@@ -89,12 +119,7 @@ inline bool MakeFolderLink(const std::string& link, const std::string& target) {
 // removes the folder it leads to when that is empty, and keeps the link.
 inline bool RemoveFolderLink(const std::string& link) {
     using namespace folder_link_detail;
-#if defined(__i386__)
-    if (UnixFileName unixName = WineUnixFileName()) {
-        const std::string hostLink = HostPath(unixName, link);
-        return !hostLink.empty() && HostCall(kHostUnlink, hostLink.c_str(), nullptr) == 0;
-    }
-#endif
+    if (WineUnixFileName() != nullptr) return RemoveHostLink(Wide(link));
     return ::RemoveDirectoryA(link.c_str()) != 0;
 }
 
