@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include "cli/tests/Process.h"
+#include "tests/support/OtherDevice.h"
 
 namespace tessaline::cli::testing {
 namespace {
@@ -24,6 +26,8 @@ class HostFolder {
         std::string pattern = parent + "/tessaline-cli-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
+    // Takes over a folder made elsewhere (none when path is empty).
+    static HostFolder Adopting(std::string path) { return HostFolder(std::move(path), true); }
     ~HostFolder() {
         std::error_code ignored;
         if (!path_.empty()) fs::remove_all(path_, ignored);
@@ -35,13 +39,12 @@ class HostFolder {
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
   private:
+    HostFolder(std::string path, bool) : path_(std::move(path)) {}
+
     std::string path_;
 };
 
-std::string TemporaryParent() {
-    const char* base = std::getenv("TMPDIR");
-    return base != nullptr && *base != 0 ? base : "/tmp";
-}
+std::string TemporaryParent() { return fs::temp_directory_path().string(); }
 
 void Write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -66,14 +69,10 @@ ino_t InodeOf(const std::string& path) {
 }
 
 TEST(CliOnHost, TargetOnAnotherMountIsRefusedBeforeAnythingIsMade) {
-    struct stat shm {};
     HostFolder local(TemporaryParent());
-    struct stat here {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(local.path().c_str(), &here) != 0 ||
-        shm.st_dev == here.st_dev)
-        GTEST_SKIP() << "no other mount at /dev/shm";
-    HostFolder other("/dev/shm");
-    ASSERT_FALSE(other.path().empty());
+    const HostFolder other =
+        HostFolder::Adopting(tessaline::testing::MakeFolderOnOtherDevice(local.path()));
+    if (other.path().empty()) GTEST_SKIP() << "no other mount at /dev/shm";
     fs::create_directory(local / "src");
     Write(local / "src/a.txt", "a");
     fs::create_directory(other / "existing");
