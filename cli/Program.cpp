@@ -101,9 +101,7 @@ class Run {
                             return op_.ShownPath(JoinPath(source, relative));
                         }};
         if (line_.json) {
-            const std::string json = PlanJson(plan, paths);
-            std::fwrite(json.data(), 1, json.size(), stdout);
-            std::fflush(stdout);
+            Write(stdout, PlanJson(plan, paths));
         } else {
             op_.AppendLog("");
             for (const std::string& line : PlanTable(plan, paths)) op_.AppendLog(line);
