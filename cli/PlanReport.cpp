@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/Counted.h"
 #include "split/SplitRules.h"
 
 namespace tessaline::cli {
@@ -10,10 +11,6 @@ namespace tessaline::cli {
 namespace {
 
 const char* OrderName(SplitOrder order) { return order == SplitOrder::kKeep ? "keep" : "fewest"; }
-
-std::string Counted(std::uint64_t count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 std::string Row(const std::string& name, const std::string& files, const std::string& bytes,
                 const std::string& full) {

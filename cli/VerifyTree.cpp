@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/Counted.h"
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
@@ -27,10 +28,6 @@ bool IsDiskFolderName(const std::string& name) {
 void SortByName(std::vector<FileEntry>& entries) {
     std::sort(entries.begin(), entries.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.cFileName < b.cFileName; });
-}
-
-std::string Counted(std::uint64_t count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 std::string JoinRelative(const std::string& relative, const std::string& name) {

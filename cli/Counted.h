@@ -1,0 +1,13 @@
+// A count as the program's texts say it: "1 file", "3 files".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessaline::cli {
+
+inline std::string Counted(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace tessaline::cli
