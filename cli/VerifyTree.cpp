@@ -160,16 +160,11 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
-    if (!FolderExists(fs, source)) {
-        op.ShowAlert("Source folder does not exist.");
-        return false;
-    }
+    if (!CheckFolderTexts(fs, op, source, target)) return false;
     if (!FolderExists(fs, target)) {
         op.ShowAlert("Target folder does not exist.");
         return false;
     }
-    if (!CheckFoldersApart(fs, op, source, target)) return false;
 
     op.AppendLog("");
     op.AppendLog("Verifying folder " + op.ShownPath(target) + " against source folder " +
