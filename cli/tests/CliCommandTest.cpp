@@ -38,12 +38,8 @@ const char* const kNotAsked =
 class CliTest : public ::testing::Test {
   protected:
     // A folder of the volume as it is typed and shown: relative names joined with "/".
-    std::string Arg(const std::string& relative) {
-        std::string path = relative;
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        return volume_.HostPath(volume_.Path(path));
-    }
+    std::string Arg(const std::string& relative) { return volume_.HostPath(Drive(relative)); }
+    // The same folder as the jobs name it, a drive path.
     std::string Drive(const std::string& relative) {
         std::string path = relative;
         for (char& c : path)
