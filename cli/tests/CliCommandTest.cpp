@@ -9,7 +9,7 @@
 
 #include "cli/tests/Json.h"
 #include "cli/tests/Process.h"
-#include "core/FolderWalk.h"
+#include "tests/support/JobTestSupport.h"
 #include "tests/support/TestVolume.h"
 
 namespace tessaline::cli::testing {
@@ -97,29 +97,20 @@ class CliTest : public ::testing::Test {
         return disks;
     }
 
-    // Every entry below the folder with its size, folders marked by a trailing separator: what
-    // a run must leave alone.
-    std::map<std::string, std::uint64_t> Snapshot(const std::string& folder,
-                                                  const std::string& relative = "") {
+    // Every entry below the folder with its size, folders marked by a trailing "/": what a run
+    // must leave alone.
+    std::map<std::string, std::uint64_t> Snapshot(const std::string& folder) {
         std::map<std::string, std::uint64_t> entries;
-        FolderEnumeration walk(volume_.fs(), folder);
-        if (!walk.Started()) return entries;
-        std::vector<std::string> folders;
-        do {
-            const FileEntry& entry = walk.Entry();
-            if (IsDotEntry(entry)) continue;
-            const std::string path = relative + entry.cFileName;
-            if ((entry.dwFileAttributes & kFileAttributeDirectory) != 0) {
-                entries[path + "/"] = 0;
-                folders.push_back(entry.cFileName);
-            } else {
-                entries[path] = (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
-            }
-        } while (walk.Next());
-        walk.Close();
-        for (const std::string& name : folders)
-            for (const auto& entry : Snapshot(JoinPath(folder, name), relative + name + "/"))
-                entries.insert(entry);
+        tessaline::testing::VisitTree(
+            volume_, folder, [&entries](const tessaline::testing::VisitedEntry& found) {
+                const std::string path = tessaline::testing::Replaced(found.relative, '\\', "/");
+                if (found.folder)
+                    entries[path + "/"] = 0;
+                else
+                    entries[path] = (std::uint64_t{found.entry->nFileSizeHigh} << 32) |
+                                    found.entry->nFileSizeLow;
+                return true;
+            });
         return entries;
     }
 
