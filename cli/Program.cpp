@@ -117,9 +117,10 @@ class Run {
         if (!progress_.Enabled()) return;
         if (!started_) {
             std::uint64_t total = 0;
-            if (!CountFiles(*fs_, countedFolder_, total))
+            const bool cleaning = line_.command == Command::kClean;
+            if (!CountFiles(*fs_, countedFolder_, !cleaning, total))
                 total = 0;
-            else if (line_.command == Command::kClean)
+            else if (cleaning)
                 ++total;  // the file that this first deletion removed
             progress_.Start(total);
             started_ = true;

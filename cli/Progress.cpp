@@ -21,16 +21,17 @@ class SilentOperator : public Operator {
 };
 
 bool CountLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& folder,
-                std::uint64_t& count) {
+                bool enterLinks, std::uint64_t& count) {
     FolderListing listing;
     if (!ListFolder(fs, op, folder, listing)) return false;
     count += listing.files.size();
     const FolderPrefix prefix(folder);
     for (const FileEntry& subfolder : listing.folders) {
+        if (!enterLinks && (subfolder.dwFileAttributes & kFileAttributeReparsePoint) != 0) continue;
         const std::string path = prefix.Join(subfolder.cFileName);
         if (!trail.MayEnter(op, path, subfolder)) return false;
         WalkTrail::Step step(trail, path);
-        if (!CountLevel(fs, op, trail, path, count)) return false;
+        if (!CountLevel(fs, op, trail, path, enterLinks, count)) return false;
     }
     return true;
 }
@@ -50,12 +51,12 @@ std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t 
     return line + "  " + std::to_string(perSecond) + " files/s";
 }
 
-bool CountFiles(FileSystem& fs, const std::string& folder, std::uint64_t& count) {
+bool CountFiles(FileSystem& fs, const std::string& folder, bool enterLinks, std::uint64_t& count) {
     SilentOperator silent;
     WalkTrail trail(fs);
     WalkTrail::Step top(trail, folder);
     count = 0;
-    return CountLevel(fs, silent, trail, folder, count);
+    return CountLevel(fs, silent, trail, folder, enterLinks, count);
 }
 
 void ProgressDisplay::Start(std::uint64_t total) {

@@ -17,9 +17,10 @@ namespace tessaline::cli {
 // (0) only the count and the rate.
 std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t perSecond);
 
-// The files below folder, for a total; false (and nothing shown) when the tree cannot be walked
-// whole, and the display then shows no bar.
-bool CountFiles(FileSystem& fs, const std::string& folder, std::uint64_t& count);
+// The files below folder that the job will reach, for a total: through a folder link only where
+// enterLinks (the purge removes a link without entering it). False (and nothing shown) when the
+// tree cannot be walked whole, and the display then shows no bar.
+bool CountFiles(FileSystem& fs, const std::string& folder, bool enterLinks, std::uint64_t& count);
 
 class ProgressDisplay {
   public:

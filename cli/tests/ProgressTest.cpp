@@ -113,7 +113,9 @@ TEST(CountingFileSystem, StepsOnEachLinkAndDeletionThatSucceeds) {
     EXPECT_EQ(steps, 2);
 }
 
-TEST(CountFiles, CountsTheFilesOfTheWholeTree) {
+// Copy and Split enter a folder link, Clean removes it as it stands: the total is what the job
+// will reach.
+TEST(CountFiles, CountsTheFilesOfTheWholeTreeThroughLinksWhereTheJobGoes) {
     testing::TestVolume volume;
     volume.MakeFolder(volume.Path("t"));
     volume.MakeFolder(volume.Path("t\\sub"));
@@ -121,10 +123,16 @@ TEST(CountFiles, CountsTheFilesOfTheWholeTree) {
     volume.WriteFile(volume.Path("t\\a"), "");
     volume.WriteFile(volume.Path("t\\sub\\b"), "");
     volume.WriteFile(volume.Path("t\\sub\\c"), "");
-    std::uint64_t count = 99;
-    ASSERT_TRUE(CountFiles(volume.fs(), volume.Path("t"), count));
-    EXPECT_EQ(count, 3u);
-    EXPECT_FALSE(CountFiles(volume.fs(), volume.Path("missing"), count));
+    volume.MakeFolder(volume.Path("elsewhere"));
+    volume.WriteFile(volume.Path("elsewhere\\d"), "");
+    volume.WriteFile(volume.Path("elsewhere\\e"), "");
+    volume.MakeFolderLink(volume.Path("t\\sub\\link"), volume.Path("elsewhere"));
+    for (const auto& [enterLinks, files] : {std::pair{true, 5u}, std::pair{false, 3u}}) {
+        std::uint64_t count = 99;
+        ASSERT_TRUE(CountFiles(volume.fs(), volume.Path("t"), enterLinks, count)) << enterLinks;
+        EXPECT_EQ(count, files) << enterLinks;
+        EXPECT_FALSE(CountFiles(volume.fs(), volume.Path("missing"), enterLinks, count));
+    }
 }
 
 }  // namespace
