@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 
 #include "split/SplitRules.h"
 
@@ -67,9 +66,7 @@ std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& s
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         if (sizes[i] > capacity) continue;
         order.push_back(static_cast<std::uint32_t>(i));
-        total = sizes[i] > std::numeric_limits<std::uint64_t>::max() - total
-                    ? std::numeric_limits<std::uint64_t>::max()
-                    : total + sizes[i];
+        total = AddCapped(total, sizes[i]);
     }
     if (order.empty()) return disks;
     std::stable_sort(order.begin(), order.end(),
@@ -79,8 +76,8 @@ std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& s
     // were each tried on the earlier one first), so any two disks hold more than one disk's
     // size: it never needs more than twice the total's disks, and one more (nor more disks than
     // files, which also keeps the sum below from wrapping).
-    const std::uint64_t totalDisks = total / capacity + (total % capacity != 0 ? 1 : 0);
-    const std::uint64_t bound = std::min<std::uint64_t>(order.size(), 2 * totalDisks + 1);
+    const std::uint64_t bound =
+        std::min<std::uint64_t>(order.size(), 2 * DisksFor(total, capacity) + 1);
     FreeRoomTree tree(static_cast<std::size_t>(bound), capacity);
     for (std::uint32_t file : order)
         disks[file] = static_cast<std::int32_t>(tree.Take(sizes[file]));

@@ -58,10 +58,7 @@ std::uint64_t RoundedSize(const FileEntry& entry, std::uint32_t unit) {
     if (unit <= 1) return size;
     const std::uint64_t remainder = size % unit;
     if (remainder == 0) return size;
-    const std::uint64_t room = unit - remainder;
-    if (size > std::numeric_limits<std::uint64_t>::max() - room)
-        return std::numeric_limits<std::uint64_t>::max();
-    return size + room;
+    return AddCapped(size, unit - remainder);
 }
 
 DiskFit DecideDiskFit(std::uint64_t diskBytesUsed, std::uint64_t size, std::uint64_t capacity) {
@@ -71,8 +68,17 @@ DiskFit DecideDiskFit(std::uint64_t diskBytesUsed, std::uint64_t size, std::uint
     return DiskFit::FitsOpenDisk;
 }
 
+std::uint64_t AddCapped(std::uint64_t total, std::uint64_t size) {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    return size > kMost - total ? kMost : total + size;
+}
+
+std::uint64_t DisksFor(std::uint64_t total, std::uint64_t capacity) {
+    return total / capacity + (total % capacity != 0 ? 1 : 0);
+}
+
 std::int32_t EstimateDiskCount(std::uint64_t total, std::uint64_t capacity) {
-    const std::uint64_t disks = total / capacity + (total % capacity != 0 ? 1 : 0);
+    const std::uint64_t disks = DisksFor(total, capacity);
     if (disks < 1) return 1;
     const std::uint64_t most = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(disks > most ? most : disks);

@@ -36,7 +36,13 @@ enum class DiskFit {
 // file of rounded size 0 always fits.
 DiskFit DecideDiskFit(std::uint64_t diskBytesUsed, std::uint64_t size, std::uint64_t capacity);
 
-// The total divided by the disk size, rounded up, as a disk count: at least 1 (an empty source
+// The sum, or the largest value where it would not fit: a total that large fits no disk anyway.
+std::uint64_t AddCapped(std::uint64_t total, std::uint64_t size);
+
+// How many whole disks of capacity the total fills, the last one partly. capacity is not 0.
+std::uint64_t DisksFor(std::uint64_t total, std::uint64_t capacity);
+
+// DisksFor as a disk count: at least 1 (an empty source
 // still reports one disk) and at most the largest signed 32-bit number. capacity is not 0.
 std::int32_t EstimateDiskCount(std::uint64_t total, std::uint64_t capacity);
 

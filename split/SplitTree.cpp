@@ -1,7 +1,6 @@
 // Spreading a folder tree's files over numbered disk folders as hard links.
 #include "split/SplitTree.h"
 
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -30,11 +29,7 @@ bool ScanLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string
                std::uint64_t& total, std::uint32_t unit) {
     FolderListing listing;
     if (!ListFolder(fs, op, folder, listing)) return false;
-    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-    for (const FileEntry& file : listing.files) {
-        const std::uint64_t size = RoundedSize(file, unit);
-        total = size > kMost - total ? kMost : total + size;
-    }
+    for (const FileEntry& file : listing.files) total = AddCapped(total, RoundedSize(file, unit));
     // Only the subfolders are needed from here on.
     std::vector<FileEntry>().swap(listing.files);
     const std::vector<FileEntry> folders = std::move(listing.folders);

@@ -1,7 +1,6 @@
 // The walk of a Split run, and the files it meets kept for a plan or for first-fit.
 #include "split/SplitWalk.h"
 
-#include <limits>
 #include <utility>
 
 #include "core/Multibyte.h"
@@ -81,11 +80,10 @@ void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<F
         folders_.push_back({text_.size(), relativePath.size()});
         text_ += relativePath;
     }
-    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
     for (const FileEntry& file : files) {
         const std::uint64_t size = RoundedSize(file, SplitBlockSize);
         sizes_.push_back(size);
-        total_ = size > kMost - total_ ? kMost : total_ + size;
+        total_ = AddCapped(total_, size);
         if (keepNames_) {
             files_.push_back(
                 {folder, static_cast<std::uint32_t>(file.cFileName.size()), text_.size()});

@@ -137,6 +137,20 @@ TEST(RoundedSize, RoundsUpToWholeBlocksInSixtyFourBits) {
     EXPECT_EQ(RoundedSize(Sized(4097), 0), 4097u);
 }
 
+TEST(AddCapped, StopsAtTheLargestValueInsteadOfWrapping) {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::uint64_t total;
+        std::uint64_t size;
+        std::uint64_t sum;
+    } cases[] = {
+        {0, 0, 0},         {2048, 4096, 6144},    {kMost - 1, 1, kMost}, {kMost - 1, 2, kMost},
+        {1, kMost, kMost}, {kMost, kMost, kMost},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddCapped(c.total, c.size), c.sum) << c.total << " + " << c.size;
+}
+
 TEST(DecideDiskFit, NextFitOnTheOpenDiskOnly) {
     constexpr std::uint64_t kMB = kBytesPerMegabyte;
     constexpr std::uint64_t kDisk = 80 * kMB;
