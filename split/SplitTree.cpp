@@ -184,9 +184,7 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
                 const std::string diskPath = DiskPathOf(state, relativePath);
                 if (!EnsureDiskFolder(fs, op, placement, diskPath)) return false;
                 diskFolder = FolderPrefix(diskPath).Join("");
-                // Ends in a backslash, as the placing walk forms a level's folder path.
-                sourceFolder = JoinPath(state.sourceFolder,
-                                        relativePath.empty() ? relativePath : relativePath + "\\");
+                sourceFolder = LevelFolderPath(state.sourceFolder, relativePath);
             }
             const std::string name = files.Name(file);
             if (!LinkOntoDisk(fs, op, diskFolder + name, sourceFolder + name)) return false;

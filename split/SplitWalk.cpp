@@ -13,9 +13,7 @@ namespace {
 
 bool WalkLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& sourceFolder,
                const std::string& relativePath, ListingAlert alert, SplitLevelVisitor& visitor) {
-    // Ends in a backslash.
-    const std::string folderPath =
-        JoinPath(sourceFolder, relativePath.empty() ? relativePath : relativePath + "\\");
+    const std::string folderPath = LevelFolderPath(sourceFolder, relativePath);
     const std::string listed = alert == ListingAlert::kAsPlacing ? folderPath
                                : relativePath.empty()            ? sourceFolder
                                                       : JoinPath(sourceFolder, relativePath);
@@ -31,7 +29,7 @@ bool WalkLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string
     const std::vector<FileEntry> folders = std::move(listing.folders);
     for (const FileEntry& subfolder : folders) {
         const std::string& name = subfolder.cFileName;
-        const std::string childPath = relativePath.empty() ? name : relativePath + "\\" + name;
+        const std::string childPath = BelowFolder(relativePath, name);
         const std::string sourcePath = sourcePrefix.Join(name);
         if (!trail.MayEnter(op, sourcePath, subfolder)) return false;
         WalkTrail::Step step(trail, sourcePath);
@@ -54,6 +52,14 @@ class Collector : public SplitLevelVisitor {
 };
 
 }  // namespace
+
+std::string BelowFolder(const std::string& relativePath, const std::string& name) {
+    return relativePath.empty() ? name : relativePath + "\\" + name;
+}
+
+std::string LevelFolderPath(const std::string& sourceFolder, const std::string& relativePath) {
+    return JoinPath(sourceFolder, BelowFolder(relativePath, ""));
+}
 
 bool WalkInSplitOrder(FileSystem& fs, Operator& op, WalkTrail& trail,
                       const std::string& sourceFolder, const std::string& relativePath,
@@ -89,9 +95,7 @@ void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<F
                 {folder, static_cast<std::uint32_t>(file.cFileName.size()), text_.size()});
             text_ += file.cFileName;
         }
-        if (size > capacity_)
-            tooLarge_.push_back(relativePath.empty() ? file.cFileName
-                                                     : relativePath + "\\" + file.cFileName);
+        if (size > capacity_) tooLarge_.push_back(BelowFolder(relativePath, file.cFileName));
     }
 }
 
@@ -106,8 +110,7 @@ std::string SourceFiles::Name(std::size_t file) const {
 }
 
 std::string SourceFiles::RelativePath(std::size_t file) const {
-    const std::string folder = FolderPath(files_[file].folder);
-    return folder.empty() ? Name(file) : folder + "\\" + Name(file);
+    return BelowFolder(FolderPath(files_[file].folder), Name(file));
 }
 
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
