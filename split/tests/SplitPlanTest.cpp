@@ -28,9 +28,7 @@ const char* OrderName(SplitOrder order) { return order == SplitOrder::kKeep ? "k
 std::vector<std::string> Changes(const FaultFileSystem& fs) {
     std::vector<std::string> changes;
     for (const CallRecord& record : fs.Calls())
-        if (record.call == FsCall::MakeDirectory || record.call == FsCall::CreateHardLinkA ||
-            record.call == FsCall::DeleteFileA || record.call == FsCall::RemoveDirectoryA)
-            changes.push_back(record.path);
+        if (ChangesTheVolume(record)) changes.push_back(record.path);
     return changes;
 }
 

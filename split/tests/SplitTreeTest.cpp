@@ -51,7 +51,7 @@ class SplitTreeTest : public TreePairTest<> {
 
 struct PlacementCase {
     const char* name;
-    std::vector<std::pair<std::string, std::uint64_t>> source;
+    TreeEntries source;
     const char* size;  // the selector's text
     int estimate;
     std::vector<std::string> layout;  // below the target, sorted
@@ -215,7 +215,7 @@ TEST_F(SplitTreeTest, AnEstimateOfNineGivesTwoDigitsFromTheFirstDisk) {
         src = run + "\\src";
         dst = run + "\\dst";
         vol.MakeFolder(dst);
-        std::vector<std::pair<std::string, std::uint64_t>> files;
+        TreeEntries files;
         for (char name = 'a'; name < 'a' + 8; ++name) files.push_back({{name}, 80 * kMB});
         if (row.oneBlockMore) files.push_back({"z", 1});
         MakeSource(files);
@@ -234,7 +234,7 @@ TEST_F(SplitTreeTest, AnEstimateOfNineGivesTwoDigitsFromTheFirstDisk) {
 
 // Names beyond nine keep growing with one digit: disk10, disk11.
 TEST_F(SplitTreeTest, OneDigitNamesGrowPastNine) {
-    std::vector<std::pair<std::string, std::uint64_t>> files;
+    TreeEntries files;
     for (char name = 'a'; name < 'a' + 11; ++name) files.push_back({{name}, 50 * kMB});
     MakeSource(files);
     // Eleven files of 50 MB make 550 MB: an estimate of 7 disks of 80 MB, but each takes one.
