@@ -68,6 +68,21 @@ bool Timed(const std::function<bool()>& work) {
     return ok;
 }
 
+// Times a job run with the console operator; true when it showed no alert.
+bool TimedJob(const std::function<void(tessaline::Operator&)>& job) {
+    ConsoleOperator op;
+    Timed([&] {
+        job(op);
+        return true;
+    });
+    return op.alerts == 0;
+}
+
+void PrintFloor(const tessaline::bench::FloorCounts& counts) {
+    std::printf("floor: %llu files, %llu folders\n", static_cast<unsigned long long>(counts.files),
+                static_cast<unsigned long long>(counts.folders));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,29 +97,15 @@ int main(int argc, char** argv) {
     tessaline::bench::FloorCounts counts;
     bool ok = false;
     if (command == "copy" && argc == 4) {
-        ConsoleOperator op;
-        Timed([&] {
-            tessaline::RunCopyCommand(*fs, op, argv[2], argv[3]);
-            return true;
-        });
-        ok = op.alerts == 0;
-    } else if (command == "split" && argc == 5) {
-        ConsoleOperator op;
+        ok = TimedJob(
+            [&](tessaline::Operator& op) { tessaline::RunCopyCommand(*fs, op, argv[2], argv[3]); });
+    } else if ((command == "split" || command == "split-fewest") && argc == 5) {
+        const tessaline::SplitOrder order =
+            command == "split" ? tessaline::SplitOrder::kKeep : tessaline::SplitOrder::kFewest;
         tessaline::SplitState state;
-        Timed([&] {
-            tessaline::RunSplitCommand(*fs, op, argv[2], argv[3], argv[4], state);
-            return true;
+        ok = TimedJob([&](tessaline::Operator& op) {
+            tessaline::RunSplitCommand(*fs, op, argv[2], argv[3], argv[4], state, order);
         });
-        ok = op.alerts == 0;
-    } else if (command == "split-fewest" && argc == 5) {
-        ConsoleOperator op;
-        tessaline::SplitState state;
-        Timed([&] {
-            tessaline::RunSplitCommand(*fs, op, argv[2], argv[3], argv[4], state,
-                                       tessaline::SplitOrder::kFewest);
-            return true;
-        });
-        ok = op.alerts == 0;
     } else if (command == "plan" && argc == 6 &&
                (std::string(argv[5]) == "keep" || std::string(argv[5]) == "fewest")) {
         ConsoleOperator op;
@@ -121,22 +122,14 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(plan.totalBytes), plan.keepDiskCount,
                     plan.fewestDiskCount, static_cast<unsigned>(plan.tooLarge.size()));
     } else if (command == "clean" && argc == 3) {
-        ConsoleOperator op;
-        Timed([&] {
-            tessaline::RunCleanCommand(*fs, op, argv[2], "");
-            return true;
-        });
-        ok = op.alerts == 0;
+        ok = TimedJob(
+            [&](tessaline::Operator& op) { tessaline::RunCleanCommand(*fs, op, argv[2], ""); });
     } else if (command == "floor-link" && argc == 4) {
         ok = Timed([&] { return tessaline::bench::FloorLink(argv[2], argv[3], counts); });
-        std::printf("floor: %llu files, %llu folders\n",
-                    static_cast<unsigned long long>(counts.files),
-                    static_cast<unsigned long long>(counts.folders));
+        PrintFloor(counts);
     } else if (command == "floor-delete" && argc == 3) {
         ok = Timed([&] { return tessaline::bench::FloorDelete(argv[2], counts); });
-        std::printf("floor: %llu files, %llu folders\n",
-                    static_cast<unsigned long long>(counts.files),
-                    static_cast<unsigned long long>(counts.folders));
+        PrintFloor(counts);
     } else {
         return Usage(argv[0]);
     }
