@@ -11,33 +11,6 @@ namespace tessaline {
 
 namespace {
 
-bool WalkLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& sourceFolder,
-               const std::string& relativePath, ListingAlert alert, SplitLevelVisitor& visitor) {
-    const std::string folderPath = LevelFolderPath(sourceFolder, relativePath);
-    const std::string listed = alert == ListingAlert::kAsPlacing ? folderPath
-                               : relativePath.empty()            ? sourceFolder
-                                                      : JoinPath(sourceFolder, relativePath);
-    FolderListing listing;
-    if (!ListFolder(fs, op, listed, listing)) return false;
-    SortFileEntries(listing.files);
-    SortFolderNames(listing.folders);
-    const FolderPrefix sourcePrefix(folderPath);
-    if (!visitor.VisitFiles(relativePath, sourcePrefix, listing.files)) return false;
-
-    // Only the subfolders are needed from here on; the file entries go before the walk descends.
-    std::vector<FileEntry>().swap(listing.files);
-    const std::vector<FileEntry> folders = std::move(listing.folders);
-    for (const FileEntry& subfolder : folders) {
-        const std::string& name = subfolder.cFileName;
-        const std::string childPath = BelowFolder(relativePath, name);
-        const std::string sourcePath = sourcePrefix.Join(name);
-        if (!trail.MayEnter(op, sourcePath, subfolder)) return false;
-        WalkTrail::Step step(trail, sourcePath);
-        if (!WalkLevel(fs, op, trail, sourceFolder, childPath, alert, visitor)) return false;
-    }
-    return true;
-}
-
 class Collector : public SplitLevelVisitor {
   public:
     explicit Collector(SourceFiles& files) : files_(files) {}
@@ -64,7 +37,29 @@ std::string LevelFolderPath(const std::string& sourceFolder, const std::string& 
 bool WalkInSplitOrder(FileSystem& fs, Operator& op, WalkTrail& trail,
                       const std::string& sourceFolder, const std::string& relativePath,
                       ListingAlert alert, SplitLevelVisitor& visitor) {
-    return WalkLevel(fs, op, trail, sourceFolder, relativePath, alert, visitor);
+    const std::string folderPath = LevelFolderPath(sourceFolder, relativePath);
+    const std::string listed = alert == ListingAlert::kAsPlacing ? folderPath
+                               : relativePath.empty()            ? sourceFolder
+                                                      : JoinPath(sourceFolder, relativePath);
+    FolderListing listing;
+    if (!ListFolder(fs, op, listed, listing)) return false;
+    SortFileEntries(listing.files);
+    SortFolderNames(listing.folders);
+    const FolderPrefix sourcePrefix(folderPath);
+    if (!visitor.VisitFiles(relativePath, sourcePrefix, listing.files)) return false;
+
+    // Only the subfolders are needed from here on; the file entries go before the walk descends.
+    std::vector<FileEntry>().swap(listing.files);
+    const std::vector<FileEntry> folders = std::move(listing.folders);
+    for (const FileEntry& subfolder : folders) {
+        const std::string& name = subfolder.cFileName;
+        const std::string childPath = BelowFolder(relativePath, name);
+        const std::string sourcePath = sourcePrefix.Join(name);
+        if (!trail.MayEnter(op, sourcePath, subfolder)) return false;
+        WalkTrail::Step step(trail, sourcePath);
+        if (!WalkInSplitOrder(fs, op, trail, sourceFolder, childPath, alert, visitor)) return false;
+    }
+    return true;
 }
 
 void EnterSplitTrail(WalkTrail& trail, const std::string& sourceFolder,
