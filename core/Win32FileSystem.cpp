@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/FolderWalk.h"
 #include "core/Multibyte.h"
 #include "core/PathRules.h"
 #include "core/WindowsSupport.h"
@@ -117,6 +118,11 @@ bool SystemName(const std::string& path, std::string& name) {
         name);
 }
 
+void CopyIdentity(const BY_HANDLE_FILE_INFORMATION& info, FileIdentity& identity) {
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
 // The volume serial number and file index of what path opens; false with the last error of the
 // failed call.
 bool IdentityOf(const std::string& path, DWORD flags, FileIdentity& identity) {
@@ -130,9 +136,43 @@ bool IdentityOf(const std::string& path, DWORD flags, FileIdentity& identity) {
         ::SetLastError(error);
         return false;
     }
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    CopyIdentity(info, identity);
     return true;
+}
+
+// Listing access, unlike attribute access alone, takes part in the sharing check: without it the
+// missing FILE_SHARE_DELETE would keep nothing out.
+constexpr DWORD kPinAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+
+// The folder path opens, pinned; else INVALID_HANDLE_VALUE with the last error: kErrorDirectory
+// for no folder, kErrorCantResolveFilename for a link that is not to be followed.
+HANDLE OpenPin(const std::string& path, bool followLink) {
+    HANDLE pin = ::CreateFileA(
+        path.c_str(), kPinAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (pin == INVALID_HANDLE_VALUE) return pin;
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = 0;
+    if (!::GetFileInformationByHandle(pin, &info))
+        error = ::GetLastError();
+    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        error = kErrorDirectory;
+    else if (!followLink && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        error = kErrorCantResolveFilename;
+    if (error == 0) return pin;
+    ::CloseHandle(pin);
+    ::SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Whether a pinned subfolder is the folder of that name in its parent. Wine opens a host link as
+// the folder it leads to, with no trace of the link on the handle; only the system's name of what
+// was opened tells. Lets through what cannot be told.
+bool IsEntryOf(HANDLE parent, const std::string& name, HANDLE child) {
+    std::string parentName;
+    std::string childName;
+    if (!SystemNameOf(parent, parentName) || !SystemNameOf(child, childName)) return true;
+    return ::lstrcmpiA(JoinPath(parentName, name).c_str(), childName.c_str()) == 0;
 }
 
 // True unless the folder link and the folder it leads to open as one and the same: Windows
@@ -312,6 +352,109 @@ bool Win32FileSystem::ResolvePath(const std::string& path, std::string& resolved
 
 bool Win32FileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
     return IdentityOf(path, 0, identity);
+}
+
+void Win32FileSystem::PinCloser::operator()(void* pin) const { ::CloseHandle(pin); }
+
+const Win32FileSystem::PinnedFolder* Win32FileSystem::Find(FolderHandle folder) {
+    const auto found = folders_.find(folder);
+    if (found != folders_.end()) return &found->second;
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+bool Win32FileSystem::EntryPath(FolderHandle folder, const std::string& name, std::string& path) {
+    const PinnedFolder* held = Find(folder);
+    if (held == nullptr) return false;
+    path = JoinPath(held->path, name);
+    return true;
+}
+
+FileSystem::FolderHandle Win32FileSystem::Hold(void* pin, std::string path) {
+    if (pin == INVALID_HANDLE_VALUE) return kInvalidFolderHandle;
+    folders_[++lastFolder_] = PinnedFolder{std::unique_ptr<void, PinCloser>(pin), std::move(path)};
+    return lastFolder_;
+}
+
+FileSystem::FolderHandle Win32FileSystem::OpenFolder(const std::string& path) {
+    return Hold(OpenPin(path, true), path);
+}
+
+FileSystem::FolderHandle Win32FileSystem::OpenSubfolder(FolderHandle folder,
+                                                        const std::string& name, bool followLink) {
+    const PinnedFolder* parent = Find(folder);
+    if (parent == nullptr) return kInvalidFolderHandle;
+    std::string path = JoinPath(parent->path, name);
+    HANDLE pin = OpenPin(path, followLink);
+    if (pin != INVALID_HANDLE_VALUE && !followLink && RunsUnderWine() &&
+        !IsEntryOf(parent->pin.get(), name, pin)) {
+        ::CloseHandle(pin);
+        ::SetLastError(kErrorCantResolveFilename);
+        return kInvalidFolderHandle;
+    }
+    return Hold(pin, std::move(path));
+}
+
+void Win32FileSystem::CloseFolder(FolderHandle folder) { folders_.erase(folder); }
+
+FileSystem::FindHandle Win32FileSystem::FindFirstInFolder(FolderHandle folder, bool withSizes,
+                                                          FileEntry& entry) {
+    (void)withSizes;
+    std::string pattern;
+    if (!EntryPath(folder, "*.*", pattern)) return kInvalidFindHandle;
+    return FindFirstFileA(pattern, entry);
+}
+
+bool Win32FileSystem::MakeSubfolder(FolderHandle folder, const std::string& name,
+                                    FolderHandle like) {
+    (void)like;
+    std::string path;
+    return EntryPath(folder, name, path) && MakeDirectory(path);
+}
+
+bool Win32FileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
+    (void)made;
+    (void)like;
+    return true;
+}
+
+bool Win32FileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& name,
+                                       FolderHandle existingFolder,
+                                       const std::string& existingName) {
+    std::string newLink;
+    std::string existing;
+    return EntryPath(folder, name, newLink) && EntryPath(existingFolder, existingName, existing) &&
+           CreateHardLinkA(newLink, existing);
+}
+
+bool Win32FileSystem::DeleteFileIn(FolderHandle folder, const std::string& name) {
+    std::string path;
+    return EntryPath(folder, name, path) && DeleteFileA(path);
+}
+
+bool Win32FileSystem::RemoveSubfolder(FolderHandle folder, const std::string& name) {
+    std::string path;
+    return EntryPath(folder, name, path) && RemoveDirectoryA(path);
+}
+
+bool Win32FileSystem::GetFolderIdentity(FolderHandle folder, FileIdentity& identity) {
+    const PinnedFolder* held = Find(folder);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (held == nullptr || !::GetFileInformationByHandle(held->pin.get(), &info)) return false;
+    CopyIdentity(info, identity);
+    return true;
+}
+
+bool Win32FileSystem::GetEntryIdentity(FolderHandle folder, const std::string& name,
+                                       FileIdentity& identity) {
+    std::string path;
+    return EntryPath(folder, name, path) && GetFileIdentity(path, identity);
+}
+
+bool Win32FileSystem::ResolveOpenFolder(FolderHandle folder, std::string& resolved) {
+    const PinnedFolder* held = Find(folder);
+    if (held == nullptr) return false;
+    return SystemNameOf(held->pin.get(), resolved) || ResolvePath(held->path, resolved);
 }
 
 unsigned Win32FileSystem::HardLinkLookups() { return hardLinkLookups; }

@@ -1,6 +1,8 @@
 // The file system on Win32: the platform's own calls.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -30,10 +32,48 @@ class Win32FileSystem : public FileSystem {
     // Volume serial number and file index (GetFileInformationByHandle) of what path opens.
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
 
+    // An open folder keeps its path for the narrow calls and a handle that pins it: opened
+    // without FILE_SHARE_DELETE, so that while the job holds it Windows lets no program rename,
+    // delete or replace it or a folder above it (Wine guards the folder itself only, and from
+    // no host program: core/PlatformNotes.md).
+    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
+                               bool followLink) override;
+    void CloseFolder(FolderHandle folder) override;
+    // The find data holds the sizes anyway: withSizes changes nothing.
+    FindHandle FindFirstInFolder(FolderHandle folder, bool withSizes, FileEntry& entry) override;
+    // Folders keep no modes of their own here: like is not used.
+    bool MakeSubfolder(FolderHandle folder, const std::string& name, FolderHandle like) override;
+    bool FinishFolder(FolderHandle made, FolderHandle like) override;
+    bool CreateHardLinkIn(FolderHandle folder, const std::string& name, FolderHandle existingFolder,
+                          const std::string& existingName) override;
+    bool DeleteFileIn(FolderHandle folder, const std::string& name) override;
+    bool RemoveSubfolder(FolderHandle folder, const std::string& name) override;
+    bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
+    bool GetEntryIdentity(FolderHandle folder, const std::string& name,
+                          FileIdentity& identity) override;
+    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override;
+
     // How many times the process has looked CreateHardLinkA up so far.
     static unsigned HardLinkLookups();
 
   private:
+    struct PinCloser {
+        void operator()(void* pin) const;
+    };
+    struct PinnedFolder {
+        std::unique_ptr<void, PinCloser> pin;
+        std::string path;
+    };
+    // The folder a handle names; null, with ERROR_INVALID_HANDLE, when it names none.
+    const PinnedFolder* Find(FolderHandle folder);
+    // The path of an entry of an open folder; false, with ERROR_INVALID_HANDLE, when the folder
+    // is not open.
+    bool EntryPath(FolderHandle folder, const std::string& name, std::string& path);
+    FolderHandle Hold(void* pin, std::string path);
+
+    std::map<FolderHandle, PinnedFolder> folders_;
+    FolderHandle lastFolder_ = 0;
     // Under Wine, the folder whose files were deleted last and the path it resolves to.
     std::string resolvedFolderOf_;
     std::string resolvedFolder_;
