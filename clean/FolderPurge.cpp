@@ -1,45 +1,58 @@
 // Emptying a folder depth first, one enumeration open at a time.
 #include "clean/FolderPurge.h"
 
+#include <vector>
+
 #include "core/FolderWalk.h"
 #include "core/SystemError.h"
+#include "core/TreeWalk.h"
+#include "core/WalkTrail.h"
 
 namespace tessaline {
 
 namespace {
 
-bool IsFolderLink(const FileEntry& entry) {
-    return (entry.dwFileAttributes & kFileAttributeReparsePoint) != 0;
-}
+// Each folder's files go as the walk lists it; a subfolder goes once the walk has emptied and
+// closed it. A folder link is passed by unentered and goes as the link it is: emptying it would
+// delete what it leads to.
+class Purger : public TreeVisitor {
+  public:
+    Purger(FileSystem& fs, Operator& op) : fs_(fs), op_(op) {}
+
+    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+        for (const FileEntry& file : files) {
+            if (fs_.DeleteFileIn(level.folder.Handle(), file.cFileName)) continue;
+            ReportLastError(
+                op_, fs_,
+                "Unable to remove file " + op_.ShownPath(level.folder.PathOf(file.cFileName)));
+            return false;
+        }
+        return true;
+    }
+
+    bool AfterFolder(const WalkLevel& parent, const FileEntry& subfolder) override {
+        if (fs_.RemoveSubfolder(parent.folder.Handle(), subfolder.cFileName)) return true;
+        ReportLastError(
+            op_, fs_,
+            "Unable to remove folder " + op_.ShownPath(parent.folder.PathOf(subfolder.cFileName)));
+        return false;
+    }
+
+  private:
+    FileSystem& fs_;
+    Operator& op_;
+};
 
 }  // namespace
 
 bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder) {
-    // The listing is whole and its handle closed before the first deletion, so nothing is ever
-    // deleted under an open enumeration and the recursion holds none open.
-    FolderListing listing;
-    if (!ListFolder(fs, op, folder, listing)) return false;
-
-    const FolderPrefix prefix(folder);
-    for (const FileEntry& file : listing.files) {
-        const std::string path = prefix.Join(file.cFileName);
-        if (!fs.DeleteFileA(path)) {
-            ReportLastError(op, fs, "Unable to remove file " + op.ShownPath(path));
-            return false;
-        }
-    }
-
-    for (const FileEntry& sub : listing.folders) {
-        const std::string path = prefix.Join(sub.cFileName);
-        // A junction or folder symbolic link leads out of the tree: emptying it would delete
-        // what it leads to. Only the link itself goes.
-        if (!IsFolderLink(sub) && !PurgeFolderContents(fs, op, path)) return false;
-        if (!fs.RemoveDirectoryA(path)) {
-            ReportLastError(op, fs, "Unable to remove folder " + op.ShownPath(path));
-            return false;
-        }
-    }
-    return true;
+    HeldFolder top;
+    if (!OpenTopFolder(fs, op, folder, top)) return false;
+    WalkTrail trail(fs);
+    WalkRules rules;
+    rules.links = FolderLinks::kNever;
+    Purger purger(fs, op);
+    return WalkTree(fs, op, top, trail, rules, purger);
 }
 
 }  // namespace tessaline

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "cli/Counted.h"
+#include "core/Counted.h"
 #include "split/SplitRules.h"
 
 namespace tessaline::cli {

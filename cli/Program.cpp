@@ -11,13 +11,13 @@
 #include "cli/Platform.h"
 #include "cli/Progress.h"
 #include "cli/RootFolder.h"
-#include "cli/VerifyTree.h"
 #include "copy/CopyTree.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
 #include "resources/Version.h"
 #include "split/SplitPlan.h"
 #include "split/SplitTree.h"
+#include "verify/VerifyTree.h"
 
 namespace tessaline::cli {
 
@@ -40,7 +40,8 @@ class Run {
         : line_(line),
           fs_(MakeProgramFileSystem()),
           progress_(!line.quiet && StandardErrorIsTerminal()),
-          counting_(*fs_, [this] { Step(); }),
+          counting_(
+              *fs_, [this] { Step(); }, [this] { Listed(); }),
           op_(line.answer, line.quiet, progress_) {}
 
     int Execute() {
@@ -60,11 +61,9 @@ class Run {
     bool Dispatch(const std::vector<std::string>& folders) {
         switch (line_.command) {
             case Command::kCopy:
-                countedFolder_ = Normalized(folders[0]);
                 return RunCopyCommand(counting_, op_, folders[0], folders[1]);
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
-                countedFolder_ = Normalized(folders[0]);
                 SplitState state;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1], line_.sizeText,
                                        state, line_.order);
@@ -78,7 +77,6 @@ class Run {
                                   ": name a folder inside it.");
                     return false;
                 }
-                countedFolder_ = target;
                 return RunCleanCommand(counting_, op_, folders[0], "");
             }
             case Command::kVerify:
@@ -111,21 +109,21 @@ class Run {
         return false;
     }
 
-    // The first link or deletion starts the display: by then every question has been answered
-    // and the files to do can be counted.
+    // The first link or deletion starts the display: by then every question has been answered.
     void Step() {
         if (!progress_.Enabled()) return;
         if (!started_) {
-            std::uint64_t total = 0;
-            const bool cleaning = line_.command == Command::kClean;
-            if (!CountFiles(*fs_, countedFolder_, !cleaning, total))
-                total = 0;
-            else if (cleaning)
-                ++total;  // the file that this first deletion removed
-            progress_.Start(total);
+            progress_.Start(listed_);
             started_ = true;
         }
         progress_.Advance();
+    }
+
+    // Split lists its whole source before its first link, and again as it places: its total is
+    // what the first listing found. Copy and Clean list as they go, and their total grows.
+    void Listed() {
+        ++listed_;
+        if (started_ && line_.command != Command::kSplit) progress_.SetTotal(listed_);
     }
 
     const CommandLine& line_;
@@ -133,7 +131,7 @@ class Run {
     ProgressDisplay progress_;
     CountingFileSystem counting_;
     ConsoleOperator op_;
-    std::string countedFolder_;
+    std::uint64_t listed_ = 0;
     bool started_ = false;
 };
 

@@ -3,38 +3,11 @@
 
 #include <cstdio>
 
-#include "core/FolderWalk.h"
-#include "core/WalkTrail.h"
-
 namespace tessaline::cli {
 
 namespace {
 
 constexpr std::size_t kBarWidth = 24;
-
-// Tells nothing: a count that cannot be made only costs the bar.
-class SilentOperator : public Operator {
-  public:
-    void AppendLog(const std::string&) override {}
-    void ShowAlert(const std::string&) override {}
-    int AskUser(const std::string&, unsigned) override { return kIdCancel; }
-};
-
-bool CountLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& folder,
-                bool enterLinks, std::uint64_t& count) {
-    FolderListing listing;
-    if (!ListFolder(fs, op, folder, listing)) return false;
-    count += listing.files.size();
-    const FolderPrefix prefix(folder);
-    for (const FileEntry& subfolder : listing.folders) {
-        if (!enterLinks && (subfolder.dwFileAttributes & kFileAttributeReparsePoint) != 0) continue;
-        const std::string path = prefix.Join(subfolder.cFileName);
-        if (!trail.MayEnter(op, path, subfolder)) return false;
-        WalkTrail::Step step(trail, path);
-        if (!CountLevel(fs, op, trail, path, enterLinks, count)) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -49,14 +22,6 @@ std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t 
         line = std::to_string(done) + " files";
     }
     return line + "  " + std::to_string(perSecond) + " files/s";
-}
-
-bool CountFiles(FileSystem& fs, const std::string& folder, bool enterLinks, std::uint64_t& count) {
-    SilentOperator silent;
-    WalkTrail trail(fs);
-    WalkTrail::Step top(trail, folder);
-    count = 0;
-    return CountLevel(fs, silent, trail, folder, enterLinks, count);
 }
 
 void ProgressDisplay::Start(std::uint64_t total) {

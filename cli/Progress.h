@@ -10,17 +10,13 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/ProxyFileSystem.h"
 
 namespace tessaline::cli {
 
 // One line, no line break: "[#####.....]  1234 of 5000 files  850 files/s"; without a total
 // (0) only the count and the rate.
 std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t perSecond);
-
-// The files below folder that the job will reach, for a total: through a folder link only where
-// enterLinks (the purge removes a link without entering it). False (and nothing shown) when the
-// tree cannot be walked whole, and the display then shows no bar.
-bool CountFiles(FileSystem& fs, const std::string& folder, bool enterLinks, std::uint64_t& count);
 
 class ProgressDisplay {
   public:
@@ -37,6 +33,8 @@ class ProgressDisplay {
 
     bool Enabled() const { return enabled_; }
     void Start(std::uint64_t total);
+    // A total that grows as the job lists its tree.
+    void SetTotal(std::uint64_t total) { total_ = total; }
     // One more file done; the line is redrawn at most ten times a second, and not at all in a
     // run's first quarter second.
     void Advance();
@@ -55,46 +53,37 @@ class ProgressDisplay {
 };
 
 // Forwards every call to the file system behind it; each hard link made and each file deleted
-// calls step.
-class CountingFileSystem : public FileSystem {
+// calls step, and each file that a listing shows calls listed: the progress total comes from
+// the job's own walk.
+class CountingFileSystem : public ProxyFileSystem {
   public:
-    CountingFileSystem(FileSystem& inner, std::function<void()> step)
-        : inner_(inner), step_(std::move(step)) {}
+    CountingFileSystem(
+        FileSystem& inner, std::function<void()> step, std::function<void()> listed = [] {})
+        : ProxyFileSystem(inner), step_(std::move(step)), listed_(std::move(listed)) {}
 
     FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override {
-        return inner_.FindFirstFileA(pattern, entry);
+        return Listed(Inner().FindFirstFileA(pattern, entry), entry);
+    }
+    FindHandle FindFirstInFolder(FolderHandle folder, bool withSizes, FileEntry& entry) override {
+        return Listed(Inner().FindFirstInFolder(folder, withSizes, entry), entry);
     }
     bool FindNextFileA(FindHandle handle, FileEntry& entry) override {
-        return inner_.FindNextFileA(handle, entry);
+        const bool found = Inner().FindNextFileA(handle, entry);
+        if (found) Listed(handle, entry);
+        return found;
     }
-    void FindClose(FindHandle handle) override { inner_.FindClose(handle); }
-    std::uint32_t GetLastError() override { return inner_.GetLastError(); }
-    std::uint32_t GetFileAttributesA(const std::string& path) override {
-        return inner_.GetFileAttributesA(path);
+    bool DeleteFileA(const std::string& path) override {
+        return Counted(Inner().DeleteFileA(path));
     }
-    bool MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
-    bool DeleteFileA(const std::string& path) override { return Counted(inner_.DeleteFileA(path)); }
-    bool RemoveDirectoryA(const std::string& path) override {
-        return inner_.RemoveDirectoryA(path);
+    bool DeleteFileIn(FolderHandle folder, const std::string& name) override {
+        return Counted(Inner().DeleteFileIn(folder, name));
     }
-    bool GetFileSystemName(const std::string& driveRoot, std::string& name) override {
-        return inner_.GetFileSystemName(driveRoot, name);
-    }
-    bool FindCreateHardLinkA() override { return inner_.FindCreateHardLinkA(); }
     bool CreateHardLinkA(const std::string& newLink, const std::string& existing) override {
-        return Counted(inner_.CreateHardLinkA(newLink, existing));
+        return Counted(Inner().CreateHardLinkA(newLink, existing));
     }
-    bool FormatSystemMessage(std::uint32_t code, std::string& text) override {
-        return inner_.FormatSystemMessage(code, text);
-    }
-    bool ResolvePath(const std::string& path, std::string& resolved) override {
-        return inner_.ResolvePath(path, resolved);
-    }
-    bool GetFileIdentity(const std::string& path, FileIdentity& identity) override {
-        return inner_.GetFileIdentity(path, identity);
-    }
-    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
-        return inner_.CheckHostVolume(source, target);
+    bool CreateHardLinkIn(FolderHandle folder, const std::string& name, FolderHandle existingFolder,
+                          const std::string& existingName) override {
+        return Counted(Inner().CreateHardLinkIn(folder, name, existingFolder, existingName));
     }
 
   private:
@@ -104,9 +93,14 @@ class CountingFileSystem : public FileSystem {
         if (done) step_();
         return done;
     }
+    FindHandle Listed(FindHandle handle, const FileEntry& entry) {
+        if (handle != kInvalidFindHandle && (entry.dwFileAttributes & kFileAttributeDirectory) == 0)
+            listed_();
+        return handle;
+    }
 
-    FileSystem& inner_;
     std::function<void()> step_;
+    std::function<void()> listed_;
 };
 
 }  // namespace tessaline::cli

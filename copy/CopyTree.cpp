@@ -2,13 +2,14 @@
 #include "copy/CopyTree.h"
 
 #include <cstdint>
+#include <deque>
 
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
-#include "core/TargetPreparation.h"
+#include "core/TreeWalk.h"
 #include "core/WalkTrail.h"
 
 namespace tessaline {
@@ -23,13 +24,9 @@ void ReportEnumerationFailure(Operator& op, FileSystem& fs, const std::string& f
     ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder), code);
 }
 
-bool CopyLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& source,
-               const std::string& target);
-
-}  // namespace
-
-bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder) {
-    FolderEnumeration walk(fs, folder);
+// True when the enumeration finds nothing but "." and ".."; otherwise one alert naming folder.
+bool RequireEmpty(FileSystem& fs, Operator& op, FolderEnumeration& walk,
+                  const std::string& folder) {
     // Every folder but a drive root lists "." and "..", so an enumeration that finds nothing at
     // all is not taken as proof of emptiness.
     if (!walk.Started()) {
@@ -52,54 +49,89 @@ bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder)
     return true;
 }
 
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target) {
-    // The target's folders are on the trail too: a source link into the target would copy the
-    // copy into itself.
-    WalkTrail trail(fs);
-    WalkTrail::Step sourceTop(trail, source);
-    WalkTrail::Step targetTop(trail, target);
-    return CopyLevel(fs, op, trail, source, target);
-}
+// Each source folder's copy is made, opened and checked empty as the walk enters it, and given
+// its source's mode and times once the walk leaves it.
+class Copier : public TreeVisitor {
+  public:
+    Copier(FileSystem& fs, Operator& op, WalkTrail& trail, HeldFolder& target)
+        : fs_(fs), op_(op), trail_(trail) {
+        targets_.push_back(std::move(target));
+    }
 
-namespace {
+    bool EnterFolder(const WalkLevel& level) override {
+        if (level.depth > 0) {
+            const HeldFolder& parent = targets_.back();
+            if (!fs_.MakeSubfolder(parent.Handle(), level.name, level.folder.Handle())) {
+                op_.ShowAlert("Unable to create folder " +
+                              op_.ShownPath(parent.PathOf(level.name)) + ".");
+                return false;
+            }
+            HeldFolder made;
+            if (!OpenHeldSubfolder(fs_, op_, parent, level.name, false, made)) return false;
+            targets_.push_back(std::move(made));
+        }
+        const HeldFolder& target = targets_.back();
+        FolderEnumeration walk(fs_, target.Handle(), false);
+        if (!RequireEmpty(fs_, op_, walk, target.Path())) return false;
+        // A source link into the copy would copy the copy into itself.
+        trail_.Enter(target);
+        return true;
+    }
 
-bool CopyLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& source,
-               const std::string& target) {
-    if (!RequireEmptyFolder(fs, op, target)) return false;
-
-    // The listing is complete and its handle closed before anything is made, so the recursion
-    // below never holds an enumeration open.
-    FolderListing listing;
-    if (!ListFolder(fs, op, source, listing)) return false;
-
-    const FolderPrefix sourceFolder(source);
-    const FolderPrefix targetFolder(target);
-    for (const FileEntry& file : listing.files) {
-        const std::string sourcePath = sourceFolder.Join(file.cFileName);
-        const std::string targetPath = targetFolder.Join(file.cFileName);
-        if (!LinkFile(fs, op, targetPath, sourcePath)) {
-            const std::uint32_t code = fs.GetLastError();
-            ReportSystemError(op, fs,
-                              "Unable to create hard link " + op.ShownPath(targetPath) +
-                                  " for source file " + op.ShownPath(sourcePath),
-                              code);
+    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+        const HeldFolder& target = targets_.back();
+        for (const FileEntry& file : files) {
+            if (LinkFileIn(fs_, op_, target.Handle(), file.cFileName, level.folder.Handle(),
+                           file.cFileName))
+                continue;
+            const std::uint32_t code = fs_.GetLastError();
+            ReportSystemError(
+                op_, fs_,
+                "Unable to create hard link " + op_.ShownPath(target.PathOf(file.cFileName)) +
+                    " for source file " + op_.ShownPath(level.folder.PathOf(file.cFileName)),
+                code);
             return false;
         }
+        return true;
     }
 
-    for (const FileEntry& folder : listing.folders) {
-        const std::string sourcePath = sourceFolder.Join(folder.cFileName);
-        const std::string targetPath = targetFolder.Join(folder.cFileName);
-        if (!trail.MayEnter(op, sourcePath, folder)) return false;
-        if (!CreateSubfolder(fs, op, targetPath)) return false;
-        WalkTrail::Step sourceStep(trail, sourcePath);
-        WalkTrail::Step targetStep(trail, targetPath);
-        if (!CopyLevel(fs, op, trail, sourcePath, targetPath)) return false;
+    bool LeaveFolder(const WalkLevel& level) override {
+        trail_.Leave();
+        if (level.depth == 0) return true;
+        const HeldFolder& target = targets_.back();
+        if (!fs_.FinishFolder(target.Handle(), level.folder.Handle())) {
+            ReportLastError(
+                op_, fs_,
+                "Unable to set the mode and times of folder " + op_.ShownPath(target.Path()));
+            return false;
+        }
+        targets_.pop_back();
+        return true;
     }
-    return true;
-}
+
+  private:
+    FileSystem& fs_;
+    Operator& op_;
+    WalkTrail& trail_;
+    std::deque<HeldFolder> targets_;  // references stay put as it grows
+};
 
 }  // namespace
+
+bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder) {
+    FolderEnumeration walk(fs, folder);
+    return RequireEmpty(fs, op, walk, folder);
+}
+
+bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target) {
+    HeldFolder sourceTop;
+    HeldFolder targetTop;
+    if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
+        return false;
+    WalkTrail trail(fs);
+    Copier copier(fs, op, trail, targetTop);
+    return WalkTree(fs, op, sourceTop, trail, WalkRules{}, copier);
+}
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText) {

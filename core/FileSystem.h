@@ -22,12 +22,17 @@ inline constexpr std::uint32_t kErrorPathNotFound = 3;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorNotSameDevice = 17;
 inline constexpr std::uint32_t kErrorNoMoreFiles = 18;
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;
 inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr std::uint32_t kErrorAlreadyExists = 183;
 // A name the platform cannot take, such as a host name holding a backslash.
 inline constexpr std::uint32_t kErrorInvalidName = 123;
 // A path past the platform's limit.
 inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
+// A name that is no folder (any more) where a folder was to be entered.
+inline constexpr std::uint32_t kErrorDirectory = 267;
+// A name that is a folder link (now) where a folder was to be entered without following one.
+inline constexpr std::uint32_t kErrorCantResolveFilename = 1921;
 
 // One folder entry as enumeration returns it.
 struct FileEntry {
@@ -62,6 +67,10 @@ class FileSystem {
   public:
     using FindHandle = std::uintptr_t;
     static constexpr FindHandle kInvalidFindHandle = ~FindHandle{0};
+    // A folder the job holds open: once open, no rename or link swapped in by another program
+    // can make a call on it reach another folder.
+    using FolderHandle = std::uintptr_t;
+    static constexpr FolderHandle kInvalidFolderHandle = ~FolderHandle{0};
 
     virtual ~FileSystem() = default;
 
@@ -98,6 +107,41 @@ class FileSystem {
     // The identity of what path leads to, folder links followed; false with the last error when
     // it cannot be read.
     virtual bool GetFileIdentity(const std::string& path, FileIdentity& identity) = 0;
+
+    // Work inside folders the job holds open. Each call names an entry by its bare name in an
+    // open folder; on failure GetLastError tells why, as for the calls above.
+    //
+    // The job's top folder, by the path the operator named (links on the way followed).
+    virtual FolderHandle OpenFolder(const std::string& path) = 0;
+    // The subfolder name of an open folder. Unless followLink, a name that is a folder link
+    // fails with kErrorCantResolveFilename and one that is no folder with kErrorDirectory:
+    // whatever was swapped in since the listing, nothing but a folder is entered.
+    virtual FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
+                                       bool followLink) = 0;
+    virtual void CloseFolder(FolderHandle folder) = 0;
+    // The first entry of an open folder, as FindFirstFileA gives it for the folder's "*.*";
+    // FindNextFileA and FindClose go on from there. Sizes (and the read-only flag) are read
+    // only withSizes, where a layer would pay a call per entry for them; else they may be 0.
+    virtual FindHandle FindFirstInFolder(FolderHandle folder, bool withSizes, FileEntry& entry) = 0;
+    // Makes the subfolder name. With like (an open folder, or kInvalidFolderHandle), a layer that
+    // keeps folder modes makes it private to the job until FinishFolder gives it like's.
+    virtual bool MakeSubfolder(FolderHandle folder, const std::string& name, FolderHandle like) = 0;
+    // After a folder made with like is filled: its permission bits, owner (where the job may set
+    // it) and times become like's, where the layer keeps them; true where it keeps none.
+    virtual bool FinishFolder(FolderHandle made, FolderHandle like) = 0;
+    // Makes name in folder a hard link of existingName in existingFolder, a link never followed.
+    // Only after FindCreateHardLinkA returned true.
+    virtual bool CreateHardLinkIn(FolderHandle folder, const std::string& name,
+                                  FolderHandle existingFolder, const std::string& existingName) = 0;
+    virtual bool DeleteFileIn(FolderHandle folder, const std::string& name) = 0;
+    // Removes an empty subfolder, or a folder link as itself.
+    virtual bool RemoveSubfolder(FolderHandle folder, const std::string& name) = 0;
+    virtual bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) = 0;
+    // The identity of an entry of an open folder, as GetFileIdentity reads it of its path.
+    virtual bool GetEntryIdentity(FolderHandle folder, const std::string& name,
+                                  FileIdentity& identity) = 0;
+    // ResolvePath's form of the folder a handle holds, wherever it lies now.
+    virtual bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) = 0;
 
     // The volume rules of a source and target folder (the target may be missing) where the
     // layer speaks host paths; kNotHostPaths where it speaks drive paths.

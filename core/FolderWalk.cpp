@@ -4,6 +4,8 @@
 #include "core/Multibyte.h"
 #include "core/SystemError.h"
 
+#include <utility>
+
 namespace tessaline {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -24,6 +26,13 @@ FolderEnumeration::FolderEnumeration(FileSystem& fs, const std::string& folder)
     : fs_(fs), handle_(FileSystem::kInvalidFindHandle) {
     // In the body: the entry the first result lands in must exist by then.
     handle_ = fs_.FindFirstFileA(JoinPath(folder, "*.*"), entry_);
+    if (handle_ == FileSystem::kInvalidFindHandle) error_ = fs_.GetLastError();
+}
+
+FolderEnumeration::FolderEnumeration(FileSystem& fs, FileSystem::FolderHandle folder,
+                                     bool withSizes)
+    : fs_(fs), handle_(FileSystem::kInvalidFindHandle) {
+    handle_ = fs_.FindFirstInFolder(folder, withSizes, entry_);
     if (handle_ == FileSystem::kInvalidFindHandle) error_ = fs_.GetLastError();
 }
 
@@ -48,10 +57,13 @@ void FolderEnumeration::Close() {
     handle_ = FileSystem::kInvalidFindHandle;
 }
 
-bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderListing& listing) {
+namespace {
+
+// Takes a started (or failed) enumeration whole into listing.
+bool TakeListing(FileSystem& fs, Operator& op, const std::string& folder, FolderEnumeration& walk,
+                 FolderListing& listing) {
     listing.files.clear();
     listing.folders.clear();
-    FolderEnumeration walk(fs, folder);
     if (!walk.Started()) {
         if (walk.Error() == kErrorNoMoreFiles) return true;
         ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder),
@@ -71,6 +83,68 @@ bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderL
     if (error == kErrorNoMoreFiles) return true;
     ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder), error);
     return false;
+}
+
+bool Opened(FileSystem& fs, Operator& op, FileSystem::FolderHandle handle, std::string path,
+            HeldFolder& folder) {
+    if (handle == FileSystem::kInvalidFolderHandle) {
+        ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(path));
+        return false;
+    }
+    folder = HeldFolder(fs, handle, std::move(path));
+    return true;
+}
+
+}  // namespace
+
+bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderListing& listing) {
+    FolderEnumeration walk(fs, folder);
+    return TakeListing(fs, op, folder, walk, listing);
+}
+
+HeldFolder::HeldFolder(FileSystem& fs, FileSystem::FolderHandle handle, std::string path)
+    : fs_(&fs), handle_(handle), path_(std::move(path)), prefix_(FolderPrefix(path_).Join("")) {}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : fs_(other.fs_),
+      handle_(other.handle_),
+      path_(std::move(other.path_)),
+      prefix_(std::move(other.prefix_)) {
+    other.handle_ = FileSystem::kInvalidFolderHandle;
+}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fs_ = other.fs_;
+        handle_ = other.handle_;
+        path_ = std::move(other.path_);
+        prefix_ = std::move(other.prefix_);
+        other.handle_ = FileSystem::kInvalidFolderHandle;
+    }
+    return *this;
+}
+
+void HeldFolder::Close() {
+    if (handle_ == FileSystem::kInvalidFolderHandle) return;
+    fs_->CloseFolder(handle_);
+    handle_ = FileSystem::kInvalidFolderHandle;
+}
+
+bool OpenTopFolder(FileSystem& fs, Operator& op, const std::string& path, HeldFolder& folder) {
+    return Opened(fs, op, fs.OpenFolder(path), path, folder);
+}
+
+bool OpenHeldSubfolder(FileSystem& fs, Operator& op, const HeldFolder& parent,
+                       const std::string& name, bool followLink, HeldFolder& child) {
+    return Opened(fs, op, fs.OpenSubfolder(parent.Handle(), name, followLink), parent.PathOf(name),
+                  child);
+}
+
+bool ListHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& folder, bool withSizes,
+                    FolderListing& listing, const std::string& shownAs) {
+    FolderEnumeration walk(fs, folder.Handle(), withSizes);
+    return TakeListing(fs, op, shownAs.empty() ? folder.Path() : shownAs, walk, listing);
 }
 
 }  // namespace tessaline

@@ -31,6 +31,8 @@ bool IsDotEntry(const FileEntry& entry);
 class FolderEnumeration {
   public:
     FolderEnumeration(FileSystem& fs, const std::string& folder);
+    // The enumeration of a folder the job holds open.
+    FolderEnumeration(FileSystem& fs, FileSystem::FolderHandle folder, bool withSizes);
     ~FolderEnumeration();
     FolderEnumeration(const FolderEnumeration&) = delete;
     FolderEnumeration& operator=(const FolderEnumeration&) = delete;
@@ -61,5 +63,43 @@ struct FolderListing {
 // Lists the folder whole, then closes the handle. An empty folder (no entry at all) is a success.
 // On failure shows "Unable to enumerate folder <folder>" with the system's words and returns false.
 bool ListFolder(FileSystem& fs, Operator& op, const std::string& folder, FolderListing& listing);
+
+// A folder the job holds open, with the path it is shown by; closed when the object goes.
+class HeldFolder {
+  public:
+    HeldFolder() = default;
+    HeldFolder(FileSystem& fs, FileSystem::FolderHandle handle, std::string path);
+    ~HeldFolder() { Close(); }
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    bool IsOpen() const { return handle_ != FileSystem::kInvalidFolderHandle; }
+    FileSystem::FolderHandle Handle() const { return handle_; }
+    const std::string& Path() const { return path_; }
+    // The path of an entry, as JoinPath joins it.
+    std::string PathOf(const std::string& name) const { return prefix_ + name; }
+    void Close();
+
+  private:
+    FileSystem* fs_ = nullptr;
+    FileSystem::FolderHandle handle_ = FileSystem::kInvalidFolderHandle;
+    std::string path_;
+    std::string prefix_;
+};
+
+// Opens a job's top folder by its path. False after "Unable to enumerate folder <path>" with the
+// system's words.
+bool OpenTopFolder(FileSystem& fs, Operator& op, const std::string& path, HeldFolder& folder);
+
+// Opens the subfolder name of parent; a folder link only when followLink. False after
+// "Unable to enumerate folder <its path>" with the system's words.
+bool OpenHeldSubfolder(FileSystem& fs, Operator& op, const HeldFolder& parent,
+                       const std::string& name, bool followLink, HeldFolder& child);
+
+// ListFolder on an open folder; shownAs names it in the alert (its path when empty).
+bool ListHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& folder, bool withSizes,
+                    FolderListing& listing, const std::string& shownAs = {});
 
 }  // namespace tessaline

@@ -3,14 +3,26 @@
 
 namespace tessaline {
 
+namespace {
+
+bool HardLinksThere(FileSystem& fs, Operator& op) {
+    if (fs.FindCreateHardLinkA()) return true;
+    op.ShowAlert("This version of Windows does not expose CreateHardlink function in KERNEL32.");
+    return false;
+}
+
+}  // namespace
+
 bool LinkFile(FileSystem& fs, Operator& op, const std::string& newLink,
               const std::string& existing) {
-    if (!fs.FindCreateHardLinkA()) {
-        op.ShowAlert(
-            "This version of Windows does not expose CreateHardlink function in KERNEL32.");
-        return false;
-    }
-    return fs.CreateHardLinkA(newLink, existing);
+    return HardLinksThere(fs, op) && fs.CreateHardLinkA(newLink, existing);
+}
+
+bool LinkFileIn(FileSystem& fs, Operator& op, FileSystem::FolderHandle folder,
+                const std::string& name, FileSystem::FolderHandle existingFolder,
+                const std::string& existingName) {
+    return HardLinksThere(fs, op) &&
+           fs.CreateHardLinkIn(folder, name, existingFolder, existingName);
 }
 
 }  // namespace tessaline

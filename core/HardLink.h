@@ -13,4 +13,9 @@ namespace tessaline {
 bool LinkFile(FileSystem& fs, Operator& op, const std::string& newLink,
               const std::string& existing);
 
+// LinkFile for names in folders the job holds open.
+bool LinkFileIn(FileSystem& fs, Operator& op, FileSystem::FolderHandle folder,
+                const std::string& name, FileSystem::FolderHandle existingFolder,
+                const std::string& existingName);
+
 }  // namespace tessaline

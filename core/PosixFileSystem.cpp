@@ -19,51 +19,11 @@
 #include <vector>
 
 #include "core/PathRules.h"
+#include "core/PosixErrors.h"
 
 namespace tessaline {
 
 namespace {
-
-constexpr std::uint32_t kErrorInvalidFunction = 1;
-constexpr std::uint32_t kErrorTooManyOpenFiles = 4;
-constexpr std::uint32_t kErrorNotEnoughMemory = 8;
-constexpr std::uint32_t kErrorWriteProtect = 19;
-constexpr std::uint32_t kErrorGenFailure = 31;
-constexpr std::uint32_t kErrorInvalidParameter = 87;
-constexpr std::uint32_t kErrorDiskFull = 112;
-constexpr std::uint32_t kErrorBusy = 170;
-constexpr std::uint32_t kErrorDirectory = 267;
-constexpr std::uint32_t kErrorIoDevice = 1117;
-constexpr std::uint32_t kErrorTooManyLinks = 1142;
-constexpr std::uint32_t kErrorCantResolveFilename = 1921;
-
-// The system's English texts, as the platform words them.
-const std::map<std::uint32_t, const char*>& MessageTable() {
-    static const std::map<std::uint32_t, const char*> table = {
-        {kErrorInvalidFunction, "Invalid function."},
-        {kErrorFileNotFound, "File not found."},
-        {kErrorPathNotFound, "Path not found."},
-        {kErrorTooManyOpenFiles, "Too many open files."},
-        {kErrorAccessDenied, "Access denied."},
-        {kErrorNotEnoughMemory, "Not enough memory."},
-        {kErrorNotSameDevice, "Not same device."},
-        {kErrorNoMoreFiles, "No more files."},
-        {kErrorWriteProtect, "Write protected."},
-        {kErrorGenFailure, "General failure."},
-        {kErrorInvalidParameter, "Invalid parameter."},
-        {kErrorDiskFull, "Disk full."},
-        {kErrorInvalidName, "Invalid name."},
-        {kErrorDirNotEmpty, "Directory is not empty."},
-        {kErrorBusy, "Resource in use."},
-        {kErrorAlreadyExists, "File already exists."},
-        {kErrorFilenameExcedRange, "File name is too long."},
-        {kErrorDirectory, "Directory name invalid."},
-        {kErrorIoDevice, "I/O device error."},
-        {kErrorTooManyLinks, "Too many links."},
-        {kErrorCantResolveFilename, "The filename cannot be resolved."},
-    };
-    return table;
-}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -235,57 +195,16 @@ std::string HostPathFromDriveText(const std::string& driveText) {
     return path;
 }
 
-std::uint32_t Win32ErrorFromErrno(int error, const std::string& hostPath) {
-    switch (error) {
-        case ENOENT:
-            return IsHostFolder(ParentOf(hostPath)) ? kErrorFileNotFound : kErrorPathNotFound;
-        case ENOTDIR:
-            return kErrorPathNotFound;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return kErrorAccessDenied;
-        case EEXIST:
-            return kErrorAlreadyExists;
-        case ENOTEMPTY:
-            return kErrorDirNotEmpty;
-        case EXDEV:
-            return kErrorNotSameDevice;
-        case EROFS:
-            return kErrorWriteProtect;
-        case ENOSPC:
-        case EDQUOT:
-            return kErrorDiskFull;
-        case ENAMETOOLONG:
-            return kErrorFilenameExcedRange;
-        case EMLINK:
-            return kErrorTooManyLinks;
-        case ELOOP:
-            return kErrorCantResolveFilename;
-        case EBUSY:
-            return kErrorBusy;
-        case EINVAL:
-            return kErrorInvalidParameter;
-        case EMFILE:
-        case ENFILE:
-            return kErrorTooManyOpenFiles;
-        case ENOMEM:
-            return kErrorNotEnoughMemory;
-        case EIO:
-            return kErrorIoDevice;
-        default:
-            return kErrorGenFailure;
-    }
-}
-
 struct PosixFileSystem::Enumeration {
-    Enumeration(DIR* d, std::string folder) : dir(d), hostFolder(std::move(folder)) {}
+    Enumeration(DIR* d, std::string folder, bool sizes)
+        : dir(d), hostFolder(std::move(folder)), withSizes(sizes) {}
     ~Enumeration() { ::closedir(dir); }
     Enumeration(const Enumeration&) = delete;
     Enumeration& operator=(const Enumeration&) = delete;
 
     DIR* dir;
     std::string hostFolder;
+    bool withSizes;
 };
 
 PosixFileSystem::PosixFileSystem(std::map<char, std::string> drives,
@@ -305,11 +224,14 @@ std::unique_ptr<PosixFileSystem> PosixFileSystem::ForHostPaths() {
 
 bool PosixFileSystem::Fail(std::uint32_t code) {
     lastError_ = code;
+    lastErrno_ = 0;
     return false;
 }
 
 bool PosixFileSystem::FailFromErrno(int error, const std::string& hostPath) {
-    return Fail(Win32ErrorFromErrno(error, hostPath));
+    Fail(Win32ErrorFromErrno(error, hostPath));
+    lastErrno_ = error;
+    return false;
 }
 
 bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
@@ -369,7 +291,12 @@ FileSystem::FindHandle PosixFileSystem::FindFirstFileA(const std::string& patter
             FailFromErrno(error, host);
         return kInvalidFindHandle;
     }
-    auto enumeration = std::make_unique<Enumeration>(dir, host);
+    return StartEnumeration(dir, host, true, entry);
+}
+
+FileSystem::FindHandle PosixFileSystem::StartEnumeration(DIR* dir, const std::string& hostFolder,
+                                                         bool withSizes, FileEntry& entry) {
+    auto enumeration = std::make_unique<Enumeration>(dir, hostFolder, withSizes);
     if (!ReadEntry(*enumeration, entry)) return kInvalidFindHandle;
     FindHandle handle = nextHandle_++;
     open_[handle] = std::move(enumeration);
@@ -385,14 +312,21 @@ bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
             return Fail(kErrorNoMoreFiles);
         }
         const char* name = found->d_name;
-        if (std::strchr(name, '\\') != nullptr) return Fail(kErrorInvalidName);
-        // A folder's entry says all there is to say of it (no size, no read-only flag): the
-        // listing's type spares it a status call.
-        if (found->d_type == DT_DIR) {
+        // A drive path cannot hold such a name: it would be walked as some other path. On host
+        // paths every call takes the bare name, which may hold anything but a slash.
+        if (!hostPaths_ && std::strchr(name, '\\') != nullptr) return Fail(kErrorInvalidName);
+        entry.cFileName.assign(name);
+        entry.nFileSizeHigh = 0;
+        entry.nFileSizeLow = 0;
+        // The listing's type spares a status call wherever it says enough: a folder has no size,
+        // and without sizes a file or (on host paths) a symbolic link needs nothing more.
+        const unsigned char type = found->d_type;
+        if (type == DT_DIR) {
             entry.dwFileAttributes = kFileAttributeDirectory;
-            entry.nFileSizeHigh = 0;
-            entry.nFileSizeLow = 0;
-            entry.cFileName.assign(name);
+            return true;
+        }
+        if (!enumeration.withSizes && (type == DT_REG || (type == DT_LNK && hostPaths_))) {
+            entry.dwFileAttributes = kFileAttributeArchive;
             return true;
         }
         const int folder = ::dirfd(enumeration.dir);
@@ -422,9 +356,9 @@ bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
             entry.dwFileAttributes = AttributesOf(st, nullptr);
             if (S_ISREG(st.st_mode)) size = static_cast<std::uint64_t>(st.st_size);
         }
+        if (!enumeration.withSizes) size = 0;
         entry.nFileSizeHigh = static_cast<std::uint32_t>(size >> 32);
         entry.nFileSizeLow = static_cast<std::uint32_t>(size);
-        entry.cFileName.assign(name);
         return true;
     }
 }
@@ -573,11 +507,15 @@ bool PosixFileSystem::ResolvePath(const std::string& path, std::string& resolved
         if (result.empty() || result.back() != '/') result.push_back('/');
         result += made;
     }
-    for (char& c : result)
+    resolved = ResolvedForm(std::move(result));
+    return true;
+}
+
+std::string PosixFileSystem::ResolvedForm(std::string hostPath) const {
+    for (char& c : hostPath)
         if (c == '/') c = '\\';
     // The host's names differ in letter case where the drive paths' do not.
-    resolved = hostPaths_ ? CaseExactForm(result) : std::move(result);
-    return true;
+    return hostPaths_ ? CaseExactForm(hostPath) : hostPath;
 }
 
 bool PosixFileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
@@ -622,9 +560,15 @@ HostVolume PosixFileSystem::CheckHostVolume(const std::string& source, const std
 }
 
 bool PosixFileSystem::FormatSystemMessage(std::uint32_t code, std::string& text) {
-    auto it = MessageTable().find(code);
-    if (it == MessageTable().end()) return false;
-    text = std::string(it->second) + "\r\n";
+    // The host's own words on host paths, for the failure just met; a code the layer gave
+    // without a host error keeps the platform's.
+    if (hostPaths_ && code == lastError_ && lastErrno_ != 0) {
+        text = std::string(std::strerror(lastErrno_)) + ".\r\n";
+        return true;
+    }
+    const char* words = Win32MessageText(code);
+    if (words == nullptr) return false;
+    text = std::string(words) + "\r\n";
     return true;
 }
 

@@ -2,12 +2,16 @@
 // table, and the host's failures come back as the Win32 codes the jobs expect.
 #pragma once
 
+#include <dirent.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/PosixErrors.h"
 
 namespace tessaline {
 
@@ -72,8 +76,58 @@ class PosixFileSystem : public FileSystem {
     // the target (a missing one by its nearest existing parent) and the source's file system.
     HostVolume CheckHostVolume(const std::string& source, const std::string& target) override;
 
+    // Folders held by descriptor: every call on one is relative to it, a name is entered with
+    // O_NOFOLLOW, and the kind of an entry comes from the listing where the host gives it. On
+    // host paths a folder made with like is private (0700) until FinishFolder gives it like's
+    // mode, owner (as root) and times. At most kMostHeldDescriptors stay open: beyond that the
+    // folder used longest ago lets its descriptor go and takes it again, from its parent by
+    // name, only if that is still the same folder.
+    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
+                               bool followLink) override;
+    void CloseFolder(FolderHandle folder) override;
+    FindHandle FindFirstInFolder(FolderHandle folder, bool withSizes, FileEntry& entry) override;
+    bool MakeSubfolder(FolderHandle folder, const std::string& name, FolderHandle like) override;
+    bool FinishFolder(FolderHandle made, FolderHandle like) override;
+    bool CreateHardLinkIn(FolderHandle folder, const std::string& name, FolderHandle existingFolder,
+                          const std::string& existingName) override;
+    bool DeleteFileIn(FolderHandle folder, const std::string& name) override;
+    bool RemoveSubfolder(FolderHandle folder, const std::string& name) override;
+    bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
+    bool GetEntryIdentity(FolderHandle folder, const std::string& name,
+                          FileIdentity& identity) override;
+    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override;
+
+    static constexpr std::size_t kMostHeldDescriptors = 256;
+    // How many folder descriptors are open now.
+    std::size_t HeldDescriptors() const { return heldDescriptors_; }
+
   private:
     struct Enumeration;
+    struct Folder {
+        int fd = -1;  // -1 while let go
+        FolderHandle parent = kInvalidFolderHandle;
+        std::string name;      // in the parent
+        std::string hostPath;  // for the texts of failures only; never opened again
+        FileIdentity identity;
+        std::uint64_t lastUse = 0;
+    };
+
+    // The descriptor of a held folder, taken again if it was let go; -1 with the last error.
+    int FolderDescriptor(FolderHandle folder);
+    FolderHandle Hold(int fd, FolderHandle parent, const std::string& name,
+                      const std::string& hostPath);
+    // Lets descriptors go, the longest unused first, until one more fits the budget.
+    void MakeRoomForDescriptor();
+    // Starts an enumeration on a descriptor of its own.
+    FindHandle StartEnumeration(DIR* dir, const std::string& hostFolder, bool withSizes,
+                                FileEntry& entry);
+    // The host path for the texts of a failure on name in a held folder.
+    std::string HostPathIn(FolderHandle folder, const std::string& name) const;
+    // The last error for a failed call on an entry of a held folder.
+    bool FailIn(int error);
+    // Turns a host path into the form ResolvePath gives.
+    std::string ResolvedForm(std::string hostPath) const;
 
     // Fills entry from the next host entry of the enumeration; false at the end or on error.
     bool ReadEntry(Enumeration& enumeration, FileEntry& entry);
@@ -86,11 +140,12 @@ class PosixFileSystem : public FileSystem {
     std::map<FindHandle, std::unique_ptr<Enumeration>> open_;
     FindHandle nextHandle_ = 1;
     std::uint32_t lastError_ = 0;
+    int lastErrno_ = 0;  // the host error behind lastError_, 0 when the layer set it itself
     bool hostPaths_ = false;
+    std::map<FolderHandle, std::unique_ptr<Folder>> folders_;
+    FolderHandle nextFolder_ = 1;
+    std::size_t heldDescriptors_ = 0;
+    std::uint64_t useClock_ = 0;
 };
-
-// The Win32 code for a host errno, for a call on hostPath: a missing entry is "file not found"
-// when its folder exists and "path not found" when it does not.
-std::uint32_t Win32ErrorFromErrno(int error, const std::string& hostPath);
 
 }  // namespace tessaline

@@ -1,6 +1,7 @@
 // Spreading a folder tree's files over numbered disk folders as hard links.
 #include "split/SplitTree.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/PathRules.h"
 #include "core/SystemError.h"
 #include "core/TargetPreparation.h"
+#include "core/TreeWalk.h"
 #include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
@@ -25,52 +27,34 @@ void AnnounceDisk(Operator& op, std::int32_t diskNumber) {
     op.AppendLog("Creating disk " + std::to_string(diskNumber) + " ...");
 }
 
-bool ScanLevel(FileSystem& fs, Operator& op, WalkTrail& trail, const std::string& folder,
-               std::uint64_t& total, std::uint32_t unit) {
-    FolderListing listing;
-    if (!ListFolder(fs, op, folder, listing)) return false;
-    for (const FileEntry& file : listing.files) total = AddCapped(total, RoundedSize(file, unit));
-    // Only the subfolders are needed from here on.
-    std::vector<FileEntry>().swap(listing.files);
-    const std::vector<FileEntry> folders = std::move(listing.folders);
-    const FolderPrefix prefix(folder);
-    for (const FileEntry& subfolder : folders) {
-        const std::string path = prefix.Join(subfolder.cFileName);
-        if (!trail.MayEnter(op, path, subfolder)) return false;
-        WalkTrail::Step step(trail, path);
-        if (!ScanLevel(fs, op, trail, path, total, unit)) return false;
+class SizeScan : public TreeVisitor {
+  public:
+    SizeScan(std::uint64_t& total, std::uint32_t unit) : total_(total), unit_(unit) {}
+    bool VisitFiles(const WalkLevel&, const std::vector<FileEntry>& files) override {
+        for (const FileEntry& file : files) total_ = AddCapped(total_, RoundedSize(file, unit_));
+        return true;
     }
-    return true;
-}
 
-// What one placing run carries besides its state.
+  private:
+    std::uint64_t& total_;
+    std::uint32_t unit_;
+};
+
+// What one placing run holds besides its state: the target open, and as the system resolves it,
+// for a folder link met there.
 struct Placement {
+    HeldFolder target;
     std::string resolvedTarget;
 };
 
-// A target that need not be empty may hold folder links: a disk folder reached through one
-// would put the links somewhere else, even into the source.
-bool StaysInTarget(FileSystem& fs, Operator& op, const Placement& placement,
-                   const std::string& diskPath) {
-    std::string resolved;
-    if (!ResolveFolder(fs, op, diskPath, resolved)) return false;
-    if (IsFolderWithin(placement.resolvedTarget, resolved)) return true;
-    op.ShowAlert("Folder " + op.ShownPath(diskPath) + " leads out of the target folder.");
-    return false;
+bool OpenPlacement(FileSystem& fs, Operator& op, const SplitState& state, Placement& placement) {
+    return OpenTopFolder(fs, op, state.targetFolder, placement.target) &&
+           ResolveFolder(fs, op, state.targetFolder, placement.resolvedTarget);
 }
 
-// The folder of a level on the open disk, made sure of before its first link there.
+// The folder of a level on the open disk, as its alerts name it.
 std::string DiskPathOf(const SplitState& state, const std::string& relativePath) {
     return JoinPath(JoinPath(state.targetFolder, state.diskFolder), relativePath);
-}
-
-bool EnsureDiskFolder(FileSystem& fs, Operator& op, const Placement& placement,
-                      const std::string& diskPath) {
-    if (!StaysInTarget(fs, op, placement, diskPath)) return false;
-    // A folder that cannot be made has shown its alert; the link then fails too and ends the
-    // run with its own.
-    PrepareTargetFolder(fs, op, diskPath, true);
-    return true;
 }
 
 void RefuseTooLarge(Operator& op, const std::string& sourcePath) {
@@ -78,16 +62,61 @@ void RefuseTooLarge(Operator& op, const std::string& sourcePath) {
                  " exceeds specified disk size and cannot fit on a disk.");
 }
 
-bool LinkOntoDisk(FileSystem& fs, Operator& op, const std::string& linkPath,
-                  const std::string& sourcePath) {
-    if (LinkFile(fs, op, linkPath, sourcePath)) return true;
-    const std::uint32_t code = fs.GetLastError();
+bool ReportLinkFailure(FileSystem& fs, Operator& op, const std::string& linkPath,
+                       const std::string& sourcePath, std::uint32_t code) {
     ReportSystemError(op, fs,
                       "Unable to create hard link " + op.ShownPath(linkPath) + " for source file " +
                           op.ShownPath(sourcePath),
                       code);
     return false;
 }
+
+// The open disk's folders, from the disk folder down to the one a level's files go into; each
+// folder made is made like the source folder it stands for.
+class DiskFolders {
+  public:
+    DiskFolders(FileSystem& fs, Operator& op, const SplitState& state, const Placement& placement)
+        : state_(state), placement_(placement), chain_(fs, op, placement.target) {}
+
+    // The disk's folder for the source folders sources (the source itself first), named names
+    // below the source; null after the alerts, with linkFails set when the link to be made
+    // there fails too.
+    const HeldFolder* Reach(const std::vector<const HeldFolder*>& sources,
+                            const std::vector<std::string>& names, const std::string& relative,
+                            bool& linkFails) {
+        linkFails = false;
+        std::size_t keep = 0;
+        if (chain_.Depth() > 0 && chain_.NameAt(1) == state_.diskFolder) {
+            keep = 1;
+            while (keep < chain_.Depth() && keep < names.size() &&
+                   chain_.NameAt(keep + 1) == names[keep])
+                ++keep;
+        }
+        if (!chain_.TrimTo(keep)) return nullptr;
+        const std::string shownAs = DiskPathOf(state_, relative);
+        // The disk folder, then one folder for each name below the source.
+        while (chain_.Depth() < names.size()) {
+            const std::size_t depth = chain_.Depth();
+            const bool disk = depth == 0;
+            const FolderChain::Step step = chain_.EnterOrMake(
+                disk ? state_.diskFolder : names[depth], disk ? nullptr : sources[depth],
+                placement_.resolvedTarget, shownAs);
+            if (step == FolderChain::Step::kEntered) continue;
+            linkFails = step == FolderChain::Step::kNotMade;
+            return nullptr;
+        }
+        return &chain_.Deepest();
+    }
+
+    // Done with the source folder at depth (below the source) and everything below it; 0 lets
+    // go of the whole disk.
+    bool Leave(std::size_t depth) { return chain_.TrimTo(std::min(chain_.Depth(), depth)); }
+
+  private:
+    const SplitState& state_;
+    const Placement& placement_;
+    FolderChain chain_;
+};
 
 void OpenDisk(Operator& op, SplitState& state, std::int32_t diskNumber) {
     state.diskNumber = diskNumber;
@@ -96,21 +125,42 @@ void OpenDisk(Operator& op, SplitState& state, std::int32_t diskNumber) {
     AnnounceDisk(op, state.diskNumber);
 }
 
+// Links one file onto the disk folder reached for it; false after the alerts.
+bool LinkOntoDisk(FileSystem& fs, Operator& op, const HeldFolder* diskFolder, bool linkFails,
+                  const std::string& linkPath, const HeldFolder& sourceFolder,
+                  const std::string& name) {
+    if (diskFolder == nullptr) {
+        // The folder that could not be made has shown its alert; the link there fails as well.
+        return linkFails &&
+               ReportLinkFailure(fs, op, linkPath, sourceFolder.PathOf(name), kErrorPathNotFound);
+    }
+    if (LinkFileIn(fs, op, diskFolder->Handle(), name, sourceFolder.Handle(), name)) return true;
+    const std::uint32_t code = fs.GetLastError();
+    return ReportLinkFailure(fs, op, linkPath, sourceFolder.PathOf(name), code);
+}
+
 // Next-fit, level by level as the walk meets the files.
-class NextFitPlacer : public SplitLevelVisitor {
+class NextFitPlacer : public TreeVisitor {
   public:
     NextFitPlacer(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
                   bool& announceFirstDisk)
         : fs_(fs),
           op_(op),
           state_(state),
-          placement_(placement),
+          disks_(fs, op, state, placement),
           announceFirstDisk_(announceFirstDisk) {}
 
-    bool VisitFiles(const std::string& relativePath, const FolderPrefix& sourceFolder,
-                    const std::vector<FileEntry>& files) override {
-        std::string diskPath = DiskPathOf(state_, relativePath);
-        FolderPrefix diskFolder(diskPath);
+    bool EnterFolder(const WalkLevel& level) override {
+        sources_.resize(level.depth);
+        names_.resize(level.depth);
+        sources_.push_back(&level.folder);
+        names_.push_back(level.name);
+        return true;
+    }
+
+    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+        const HeldFolder* diskFolder = nullptr;
+        bool linkFails = false;
         bool folderEnsured = false;
         for (const FileEntry& file : files) {
             if (announceFirstDisk_) {
@@ -118,43 +168,51 @@ class NextFitPlacer : public SplitLevelVisitor {
                 announceFirstDisk_ = false;
             }
             const std::uint64_t size = RoundedSize(file, SplitBlockSize);
-            const std::string sourcePath = sourceFolder.Join(file.cFileName);
             switch (DecideDiskFit(state_.diskBytesUsed, size, state_.diskCapacity)) {
                 case DiskFit::TooLarge:
-                    RefuseTooLarge(op_, sourcePath);
+                    RefuseTooLarge(op_, level.folder.PathOf(file.cFileName));
                     return false;
                 case DiskFit::OpensNewDisk:
+                    if (!disks_.Leave(0)) return false;
                     OpenDisk(op_, state_, state_.diskNumber + 1);
-                    diskPath = DiskPathOf(state_, relativePath);
-                    diskFolder = FolderPrefix(diskPath);
                     folderEnsured = false;
                     break;
                 case DiskFit::FitsOpenDisk:
                     break;
             }
             if (!folderEnsured) {
-                if (!EnsureDiskFolder(fs_, op_, placement_, diskPath)) return false;
+                diskFolder = disks_.Reach(sources_, names_, level.relative, linkFails);
+                if (diskFolder == nullptr && !linkFails) return false;
                 folderEnsured = true;
             }
-            if (!LinkOntoDisk(fs_, op_, diskFolder.Join(file.cFileName), sourcePath)) return false;
+            const std::string linkPath =
+                FolderPrefix(DiskPathOf(state_, level.relative)).Join(file.cFileName);
+            if (!LinkOntoDisk(fs_, op_, diskFolder, linkFails, linkPath, level.folder,
+                              file.cFileName))
+                return false;
             state_.diskBytesUsed += size;
         }
         return true;
     }
 
+    bool LeaveFolder(const WalkLevel& level) override { return disks_.Leave(level.depth); }
+
   private:
     FileSystem& fs_;
     Operator& op_;
     SplitState& state_;
-    const Placement& placement_;
+    DiskFolders disks_;
     bool& announceFirstDisk_;
+    std::vector<const HeldFolder*> sources_;  // from the source down to the level
+    std::vector<std::string> names_;          // their names; the source's is empty
 };
 
 // Places the collected files disk by disk as the packing chose, each disk's files in walk
 // order; a file's folder on a disk is made sure of before its first link there. Every file
 // fits a disk.
 bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
-                        const SourceFiles& files, const std::vector<std::int32_t>& disks) {
+                        const HeldFolder& sourceTop, const SourceFiles& files,
+                        const std::vector<std::int32_t>& disks) {
     // The files of each disk, in walk order: a counting sort on the disk numbers.
     const std::int32_t diskCount = CountDisks(disks);
     std::vector<std::size_t> starts(static_cast<std::size_t>(diskCount) + 1, 0);
@@ -168,30 +226,50 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
                 static_cast<std::uint32_t>(file);
     }
 
+    FolderChain source(fs, op, sourceTop);
+    DiskFolders diskFolders(fs, op, state, placement);
     for (std::int32_t disk = 0; disk < diskCount; ++disk) {
+        if (!diskFolders.Leave(0)) return false;
         OpenDisk(op, state, disk + 1);
         bool anyFolder = false;
         std::uint32_t folder = 0;
-        std::string sourceFolder;
-        std::string diskFolder;
+        std::string relativePath;
+        const HeldFolder* diskFolder = nullptr;
+        bool linkFails = false;
         for (std::size_t at = starts[static_cast<std::size_t>(disk)];
              at < starts[static_cast<std::size_t>(disk) + 1]; ++at) {
             const std::size_t file = byDisk[at];
             if (!anyFolder || files.FolderOf(file) != folder) {
                 anyFolder = true;
                 folder = files.FolderOf(file);
-                const std::string relativePath = files.FolderPath(folder);
-                const std::string diskPath = DiskPathOf(state, relativePath);
-                if (!EnsureDiskFolder(fs, op, placement, diskPath)) return false;
-                diskFolder = FolderPrefix(diskPath).Join("");
-                sourceFolder = LevelFolderPath(state.sourceFolder, relativePath);
+                relativePath = files.FolderPath(folder);
+                std::vector<std::string> names{""};
+                if (!relativePath.empty())
+                    for (std::string& name : SplitAtCharacter(relativePath, '\\'))
+                        names.push_back(std::move(name));
+                // The disk's folders go before the source's they are made like.
+                std::size_t keep = 0;
+                while (keep < source.Depth() && keep + 1 < names.size() &&
+                       source.NameAt(keep + 1) == names[keep + 1])
+                    ++keep;
+                if (!diskFolders.Leave(keep + 1) || !source.TrimTo(keep)) return false;
+                std::vector<const HeldFolder*> sources{&sourceTop};
+                while (source.Depth() + 1 < names.size())
+                    if (source.Enter(names[source.Depth() + 1]) != FolderChain::Step::kEntered)
+                        return false;
+                for (std::size_t depth = 1; depth < names.size(); ++depth)
+                    sources.push_back(&source.At(depth));
+                diskFolder = diskFolders.Reach(sources, names, relativePath, linkFails);
+                if (diskFolder == nullptr && !linkFails) return false;
             }
             const std::string name = files.Name(file);
-            if (!LinkOntoDisk(fs, op, diskFolder + name, sourceFolder + name)) return false;
+            const std::string linkPath = FolderPrefix(DiskPathOf(state, relativePath)).Join(name);
+            if (!LinkOntoDisk(fs, op, diskFolder, linkFails, linkPath, source.Deepest(), name))
+                return false;
             state.diskBytesUsed += files.Sizes()[file];
         }
     }
-    return true;
+    return diskFolders.Leave(0);
 }
 
 bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files) {
@@ -201,8 +279,11 @@ bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
         return false;
     }
     Placement placement;
-    if (!ResolveFolder(fs, op, state.targetFolder, placement.resolvedTarget)) return false;
-    return PlaceOnChosenDisks(fs, op, state, placement, files,
+    HeldFolder source;
+    if (!OpenPlacement(fs, op, state, placement) ||
+        !OpenTopFolder(fs, op, state.sourceFolder, source))
+        return false;
+    return PlaceOnChosenDisks(fs, op, state, placement, source, files,
                               PackDisks(SplitOrder::kFewest, files.Sizes(), state.diskCapacity));
 }
 
@@ -210,22 +291,26 @@ bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
 
 bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
                     std::uint32_t unit) {
+    HeldFolder top;
+    if (!OpenTopFolder(fs, op, folder, top)) return false;
     WalkTrail trail(fs);
-    WalkTrail::Step top(trail, folder);
-    return ScanLevel(fs, op, trail, folder, total, unit);
+    WalkRules rules;
+    rules.withSizes = true;
+    SizeScan scan(total, unit);
+    return WalkTree(fs, op, top, trail, rules, scan);
 }
 
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
-                      const std::string& relativePath, bool& announceFirstDisk) {
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk) {
     Placement placement;
-    if (!ResolveFolder(fs, op, state.targetFolder, placement.resolvedTarget)) return false;
-    // The source's folders down to this level, and the target, which a source link must not
-    // lead back into either.
+    HeldFolder sourceTop;
+    if (!OpenPlacement(fs, op, state, placement) ||
+        !OpenTopFolder(fs, op, state.sourceFolder, sourceTop))
+        return false;
+    // A source link must not lead back into the target either.
     WalkTrail trail(fs);
-    EnterSplitTrail(trail, state.sourceFolder, state.targetFolder, relativePath);
+    WalkTrail::Step targetStep(trail, placement.target);
     NextFitPlacer placer(fs, op, state, placement, announceFirstDisk);
-    return WalkInSplitOrder(fs, op, trail, state.sourceFolder, relativePath,
-                            ListingAlert::kAsPlacing, placer);
+    return WalkTree(fs, op, sourceTop, trail, SplitWalkRules(ListingAlert::kAsPlacing), placer);
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
@@ -267,7 +352,7 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     bool placed = false;
     if (order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
-        placed = PlaceFolderFiles(fs, op, state, "", announceFirstDisk);
+        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk);
     } else {
         placed = PlaceFewest(fs, op, state, files);
     }

@@ -29,12 +29,11 @@ struct SplitState {
 bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
                     std::uint32_t unit);
 
-// Places the files of the source folder at relativePath (empty for the source itself) and
-// everything below it onto the disks of the state, opening a new disk when a file no longer fits
-// the open one. announceFirstDisk is true until the line for disk 1 has been logged, just before
-// the first file of the run. False after the alert of the failure; what was made stays.
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state,
-                      const std::string& relativePath, bool& announceFirstDisk);
+// Places the files of the source folder and everything below it onto the disks of the state,
+// opening a new disk when a file no longer fits the open one. announceFirstDisk is true until
+// the line for disk 1 has been logged, just before the first file of the run. False after the
+// alert of the failure; what was made stays.
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk);
 
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the

@@ -3,7 +3,9 @@
 
 #include <utility>
 
+#include "core/FolderPair.h"
 #include "core/Multibyte.h"
+#include "core/SystemError.h"
 #include "split/DiskOrder.h"
 #include "split/SplitRules.h"
 
@@ -11,18 +13,21 @@ namespace tessaline {
 
 namespace {
 
-class Collector : public SplitLevelVisitor {
+class Collector : public TreeVisitor {
   public:
     explicit Collector(SourceFiles& files) : files_(files) {}
-    bool VisitFiles(const std::string& relativePath, const FolderPrefix&,
-                    const std::vector<FileEntry>& files) override {
-        files_.AddFolder(relativePath, files);
+    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+        files_.AddFolder(level.relative, files);
         return true;
     }
 
   private:
     SourceFiles& files_;
 };
+
+bool IsMissing(std::uint32_t code) {
+    return code == kErrorFileNotFound || code == kErrorPathNotFound;
+}
 
 }  // namespace
 
@@ -34,44 +39,96 @@ std::string LevelFolderPath(const std::string& sourceFolder, const std::string& 
     return JoinPath(sourceFolder, BelowFolder(relativePath, ""));
 }
 
-bool WalkInSplitOrder(FileSystem& fs, Operator& op, WalkTrail& trail,
-                      const std::string& sourceFolder, const std::string& relativePath,
-                      ListingAlert alert, SplitLevelVisitor& visitor) {
-    const std::string folderPath = LevelFolderPath(sourceFolder, relativePath);
-    const std::string listed = alert == ListingAlert::kAsPlacing ? folderPath
-                               : relativePath.empty()            ? sourceFolder
-                                                      : JoinPath(sourceFolder, relativePath);
-    FolderListing listing;
-    if (!ListFolder(fs, op, listed, listing)) return false;
+void SortInSplitOrder(FolderListing& listing) {
     SortFileEntries(listing.files);
     SortFolderNames(listing.folders);
-    const FolderPrefix sourcePrefix(folderPath);
-    if (!visitor.VisitFiles(relativePath, sourcePrefix, listing.files)) return false;
+}
 
-    // Only the subfolders are needed from here on; the file entries go before the walk descends.
-    std::vector<FileEntry>().swap(listing.files);
-    const std::vector<FileEntry> folders = std::move(listing.folders);
-    for (const FileEntry& subfolder : folders) {
-        const std::string& name = subfolder.cFileName;
-        const std::string childPath = BelowFolder(relativePath, name);
-        const std::string sourcePath = sourcePrefix.Join(name);
-        if (!trail.MayEnter(op, sourcePath, subfolder)) return false;
-        WalkTrail::Step step(trail, sourcePath);
-        if (!WalkInSplitOrder(fs, op, trail, sourceFolder, childPath, alert, visitor)) return false;
+WalkRules SplitWalkRules(ListingAlert alert) {
+    WalkRules rules;
+    rules.order = SortInSplitOrder;
+    rules.withSizes = true;
+    rules.namesFolderWithBackslash = alert == ListingAlert::kAsPlacing;
+    return rules;
+}
+
+FolderChain::FolderChain(FileSystem& fs, Operator& op, const HeldFolder& top)
+    : fs_(fs), op_(op), top_(top) {}
+
+const HeldFolder& FolderChain::At(std::size_t depth) const {
+    return depth == 0 ? top_ : held_[depth - 1].folder;
+}
+
+bool FolderChain::TrimTo(std::size_t depth) {
+    while (held_.size() > depth) {
+        Held& last = held_.back();
+        if (last.like != nullptr && !fs_.FinishFolder(last.folder.Handle(), last.like->Handle())) {
+            ReportLastError(
+                op_, fs_,
+                "Unable to set the mode and times of folder " + op_.ShownPath(last.folder.Path()));
+            held_.pop_back();
+            return false;
+        }
+        held_.pop_back();
     }
     return true;
 }
 
-void EnterSplitTrail(WalkTrail& trail, const std::string& sourceFolder,
-                     const std::string& targetFolder, const std::string& relativePath) {
-    if (!targetFolder.empty()) trail.Enter(targetFolder);
-    std::string folder = sourceFolder;
-    trail.Enter(folder);
-    if (relativePath.empty()) return;
-    for (const std::string& name : SplitAtCharacter(relativePath, '\\')) {
-        folder = JoinPath(folder, name);
-        trail.Enter(folder);
+FolderChain::Step FolderChain::Enter(const std::string& name) {
+    const HeldFolder& parent = Deepest();
+    FileSystem::FolderHandle handle = fs_.OpenSubfolder(parent.Handle(), name, false);
+    // A folder link that the walk went through when it listed the tree.
+    if (handle == FileSystem::kInvalidFolderHandle &&
+        fs_.GetLastError() == kErrorCantResolveFilename)
+        handle = fs_.OpenSubfolder(parent.Handle(), name, true);
+    if (handle == FileSystem::kInvalidFolderHandle) {
+        ReportLastError(op_, fs_,
+                        "Unable to enumerate folder " + op_.ShownPath(parent.PathOf(name)));
+        return Step::kRefused;
     }
+    held_.push_back({name, HeldFolder(fs_, handle, parent.PathOf(name)), nullptr});
+    return Step::kEntered;
+}
+
+FolderChain::Step FolderChain::EnterOrMake(const std::string& name, const HeldFolder* like,
+                                           const std::string& resolvedTarget,
+                                           const std::string& shownAs) {
+    const HeldFolder& parent = Deepest();
+    const std::string path = parent.PathOf(name);
+    FileSystem::FolderHandle handle = fs_.OpenSubfolder(parent.Handle(), name, false);
+    const HeldFolder* made = nullptr;
+    if (handle == FileSystem::kInvalidFolderHandle) {
+        const std::uint32_t code = fs_.GetLastError();
+        if (code == kErrorCantResolveFilename) {
+            // A link may lead anywhere: it is used only where the folder it holds open lies
+            // within the target.
+            handle = fs_.OpenSubfolder(parent.Handle(), name, true);
+            std::string resolved;
+            if (handle != FileSystem::kInvalidFolderHandle &&
+                (!fs_.ResolveOpenFolder(handle, resolved) ||
+                 !IsFolderWithin(resolvedTarget, resolved))) {
+                fs_.CloseFolder(handle);
+                op_.ShowAlert("Folder " + op_.ShownPath(shownAs) +
+                              " leads out of the target folder.");
+                return Step::kRefused;
+            }
+        } else if (code == kErrorDirectory) {
+            op_.ShowAlert("File " + op_.ShownPath(path) + " exists and is not a folder.");
+            return Step::kNotMade;
+        } else if (IsMissing(code) &&
+                   fs_.MakeSubfolder(
+                       parent.Handle(), name,
+                       like != nullptr ? like->Handle() : FileSystem::kInvalidFolderHandle)) {
+            made = like;
+            handle = fs_.OpenSubfolder(parent.Handle(), name, false);
+        }
+    }
+    if (handle == FileSystem::kInvalidFolderHandle) {
+        op_.ShowAlert("Unable to create folder " + op_.ShownPath(path) + ".");
+        return Step::kNotMade;
+    }
+    held_.push_back({name, HeldFolder(fs_, handle, path), made});
+    return Step::kEntered;
 }
 
 void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<FileEntry>& files) {
@@ -110,10 +167,14 @@ std::string SourceFiles::RelativePath(std::size_t file) const {
 
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
                         const std::string& targetFolder, SourceFiles& files) {
+    HeldFolder source;
+    HeldFolder target;
+    if (!OpenTopFolder(fs, op, sourceFolder, source)) return false;
+    if (!targetFolder.empty() && !OpenTopFolder(fs, op, targetFolder, target)) return false;
     WalkTrail trail(fs);
-    EnterSplitTrail(trail, sourceFolder, targetFolder, "");
+    WalkTrail::Step targetStep(trail, target.IsOpen() ? target : source);
     Collector collector(files);
-    return WalkInSplitOrder(fs, op, trail, sourceFolder, "", ListingAlert::kAsScan, collector);
+    return WalkTree(fs, op, source, trail, SplitWalkRules(ListingAlert::kAsScan), collector);
 }
 
 }  // namespace tessaline

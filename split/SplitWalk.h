@@ -4,13 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "core/FileSystem.h"
 #include "core/FolderWalk.h"
 #include "core/Operator.h"
-#include "core/WalkTrail.h"
+#include "core/TreeWalk.h"
 
 namespace tessaline {
 
@@ -22,35 +23,59 @@ std::string BelowFolder(const std::string& relativePath, const std::string& name
 // level's folder.
 std::string LevelFolderPath(const std::string& sourceFolder, const std::string& relativePath);
 
-// What a walk in Split's order does with the files of one folder.
-class SplitLevelVisitor {
-  public:
-    virtual ~SplitLevelVisitor() = default;
-    // The folder's files, sorted; relativePath is the folder below the source (empty for the
-    // source itself), sourceFolder the folder ready to take a file's name. False ends the walk,
-    // after an alert.
-    virtual bool VisitFiles(const std::string& relativePath, const FolderPrefix& sourceFolder,
-                            const std::vector<FileEntry>& files) = 0;
-};
+// Split's order of a folder's entries: files by SortFileEntries, subfolders by SortFolderNames.
+void SortInSplitOrder(FolderListing& listing);
 
-// How the alert for a folder that cannot be listed names it: as the placing names a level's
-// folder (ending in a backslash), or as the scan of sizes names it (the path as it is).
+// The walk's rules for a Split run: its order, sizes read, and a folder that cannot be listed
+// named as the placing names a level's folder (ending in a backslash) or as the scan of sizes
+// names it (the path as it is).
 enum class ListingAlert { kAsPlacing, kAsScan };
+WalkRules SplitWalkRules(ListingAlert alert);
 
-// Walks the source folder at relativePath and everything below it: a folder's files, sorted with
-// SortFileEntries, go to the visitor; then its subfolders, sorted with SortFolderNames, are
-// walked one after the other, depth first. The trail must hold the folders a link must not lead
-// back into, the source's down to relativePath among them. One listing is open at a time, and
-// only the entries of the folders on the current path are held. False after the alert of the
-// first failure (a listing, a folder link leading back) or the visitor's false.
-bool WalkInSplitOrder(FileSystem& fs, Operator& op, WalkTrail& trail,
-                      const std::string& sourceFolder, const std::string& relativePath,
-                      ListingAlert alert, SplitLevelVisitor& visitor);
+// The open folders from a top down to some folder below it, taken one name at a time, so that
+// a run that goes from folder to folder in walk order opens each folder once. On a target it
+// makes what is missing, each folder like the source folder it stands for.
+class FolderChain {
+  public:
+    FolderChain(FileSystem& fs, Operator& op, const HeldFolder& top);
+    ~FolderChain() { TrimTo(0); }
+    FolderChain(const FolderChain&) = delete;
+    FolderChain& operator=(const FolderChain&) = delete;
 
-// Puts the target (unless empty) and the source's folders down to relativePath on the trail, as
-// a placing walk from there needs them.
-void EnterSplitTrail(WalkTrail& trail, const std::string& sourceFolder,
-                     const std::string& targetFolder, const std::string& relativePath);
+    // Names below the top held now.
+    std::size_t Depth() const { return held_.size(); }
+    const std::string& NameAt(std::size_t depth) const { return held_[depth - 1].name; }
+    // 0 for the top.
+    const HeldFolder& At(std::size_t depth) const;
+    const HeldFolder& Deepest() const { return At(Depth()); }
+
+    // Lets go of the folders below depth, deepest first, giving each one made here its like's
+    // mode and times. False after "Unable to set the mode and times of folder <path>".
+    bool TrimTo(std::size_t depth);
+
+    enum class Step { kEntered, kRefused, kNotMade };
+    // One folder deeper, into name: an existing folder, or (a folder link) the folder it leads
+    // to. kRefused after "Unable to enumerate folder <path>" with the system's words.
+    Step Enter(const std::string& name);
+    // One folder deeper on a target, made (like like) where missing. A folder link is followed
+    // only when it stays within resolvedTarget, else kRefused after "Folder <shownAs> leads
+    // out of the target folder."; kNotMade after "File <path> exists and is not a folder." or
+    // "Unable to create folder <path>.", when the job's next link there fails too.
+    Step EnterOrMake(const std::string& name, const HeldFolder* like,
+                     const std::string& resolvedTarget, const std::string& shownAs);
+
+  private:
+    struct Held {
+        std::string name;
+        HeldFolder folder;
+        const HeldFolder* like;  // when made here
+    };
+
+    FileSystem& fs_;
+    Operator& op_;
+    const HeldFolder& top_;
+    std::deque<Held> held_;  // references stay put as it grows
+};
 
 // Every file of a source tree in walk order, with its rounded size and, when asked for, its name
 // and folder. The names are kept end to end in one text, each folder's path once, so that a

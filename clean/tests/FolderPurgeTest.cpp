@@ -12,6 +12,7 @@
 
 #include "clean/tests/CleanTestSupport.h"
 #include "core/SystemError.h"
+#include "tests/support/PathFolderFileSystem.h"
 
 namespace tessaline::testing {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(FolderPurgeTest, FolderLinkIsRemovedAsALinkAndNeverEntered) {
 
 // A drive whose entries live in memory, found only by the exact folder text of their pattern:
 // no real drive root can be emptied here.
-class MemoryDrive : public FileSystem {
+class MemoryDrive : public PathFolderFileSystem {
   public:
     // Folder text, ending in a backslash, to its entries.
     std::map<std::string, std::vector<FileEntry>> folders;
@@ -250,7 +251,11 @@ class MemoryDrive : public FileSystem {
     bool CreateHardLinkA(const std::string&, const std::string&) override { return false; }
     bool FormatSystemMessage(std::uint32_t, std::string&) override { return false; }
     bool ResolvePath(const std::string&, std::string&) override { return false; }
-    bool GetFileIdentity(const std::string&, FileIdentity&) override { return false; }
+    // Every folder one of its own, all on one volume.
+    bool GetFileIdentity(const std::string& path, FileIdentity& identity) override {
+        identity = {1, std::hash<std::string>{}(path)};
+        return true;
+    }
 
   private:
     std::map<FindHandle, std::pair<std::vector<FileEntry>, std::size_t>> open_;

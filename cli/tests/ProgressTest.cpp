@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/FolderWalk.h"
+#include "tests/support/ScriptedOperator.h"
 #include "tests/support/TestVolume.h"
 
 namespace tessaline::cli {
@@ -113,26 +115,25 @@ TEST(CountingFileSystem, StepsOnEachLinkAndDeletionThatSucceeds) {
     EXPECT_EQ(steps, 2);
 }
 
-// Copy and Split enter a folder link, Clean removes it as it stands: the total is what the job
-// will reach.
-TEST(CountFiles, CountsTheFilesOfTheWholeTreeThroughLinksWhereTheJobGoes) {
+// The total comes from the job's own listings: each file entry counts, folders and the dot
+// entries do not, whichever call lists them.
+TEST(CountingFileSystem, CountsTheFilesThatListingsShow) {
     testing::TestVolume volume;
     volume.MakeFolder(volume.Path("t"));
     volume.MakeFolder(volume.Path("t\\sub"));
-    volume.MakeFolder(volume.Path("t\\sub\\empty"));
     volume.WriteFile(volume.Path("t\\a"), "");
-    volume.WriteFile(volume.Path("t\\sub\\b"), "");
-    volume.WriteFile(volume.Path("t\\sub\\c"), "");
-    volume.MakeFolder(volume.Path("elsewhere"));
-    volume.WriteFile(volume.Path("elsewhere\\d"), "");
-    volume.WriteFile(volume.Path("elsewhere\\e"), "");
-    volume.MakeFolderLink(volume.Path("t\\sub\\link"), volume.Path("elsewhere"));
-    for (const auto& [enterLinks, files] : {std::pair{true, 5u}, std::pair{false, 3u}}) {
-        std::uint64_t count = 99;
-        ASSERT_TRUE(CountFiles(volume.fs(), volume.Path("t"), enterLinks, count)) << enterLinks;
-        EXPECT_EQ(count, files) << enterLinks;
-        EXPECT_FALSE(CountFiles(volume.fs(), volume.Path("missing"), enterLinks, count));
-    }
+    volume.WriteFile(volume.Path("t\\b"), "");
+    int listed = 0;
+    CountingFileSystem counting(
+        volume.fs(), [] {}, [&listed] { ++listed; });
+    testing::ScriptedOperator op;
+    FolderListing listing;
+    ASSERT_TRUE(ListFolder(counting, op, volume.Path("t"), listing));
+    EXPECT_EQ(listed, 2);
+    HeldFolder top;
+    ASSERT_TRUE(OpenTopFolder(counting, op, volume.Path("t"), top));
+    ASSERT_TRUE(ListHeldFolder(counting, op, top, false, listing));
+    EXPECT_EQ(listed, 4);
 }
 
 }  // namespace

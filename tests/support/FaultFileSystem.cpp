@@ -1,6 +1,8 @@
 // Recording, fault-injecting file system for the tests.
 #include "tests/support/FaultFileSystem.h"
 
+#include "core/FolderWalk.h"
+
 namespace tessaline::testing {
 
 const char* FsCallName(FsCall call) {
@@ -29,6 +31,16 @@ const char* FsCallName(FsCall call) {
             return "ResolvePath";
         case FsCall::GetFileIdentity:
             return "GetFileIdentity";
+        case FsCall::OpenFolder:
+            return "OpenFolder";
+        case FsCall::OpenSubfolder:
+            return "OpenSubfolder";
+        case FsCall::CloseFolder:
+            return "CloseFolder";
+        case FsCall::FinishFolder:
+            return "FinishFolder";
+        case FsCall::GetFolderIdentity:
+            return "GetFolderIdentity";
     }
     return "?";
 }
@@ -61,7 +73,7 @@ bool FaultFileSystem::Enter(FsCall call, const std::string& path, const std::str
         action();
     }
     faked_ = false;
-    if (call == FsCall::FindClose) return false;
+    if (call == FsCall::FindClose || call == FsCall::CloseFolder) return false;
     std::size_t overall = ++failable_;
     std::size_t ofKind = ++countOf_[call];
     std::uint32_t code = 0;
@@ -167,6 +179,97 @@ bool FaultFileSystem::ResolvePath(const std::string& path, std::string& resolved
 bool FaultFileSystem::GetFileIdentity(const std::string& path, FileIdentity& identity) {
     if (Enter(FsCall::GetFileIdentity, path)) return false;
     return real_.GetFileIdentity(path, identity);
+}
+
+std::string FaultFileSystem::PathIn(FolderHandle folder, const std::string& name) const {
+    auto it = folders_.find(folder);
+    return it == folders_.end() ? name : JoinPath(it->second, name);
+}
+
+FileSystem::FolderHandle FaultFileSystem::Held(FolderHandle handle, const std::string& path) {
+    if (handle != kInvalidFolderHandle) folders_[handle] = path;
+    return handle;
+}
+
+FileSystem::FolderHandle FaultFileSystem::OpenFolder(const std::string& path) {
+    if (Enter(FsCall::OpenFolder, path)) return kInvalidFolderHandle;
+    return Held(real_.OpenFolder(path), path);
+}
+
+FileSystem::FolderHandle FaultFileSystem::OpenSubfolder(FolderHandle folder,
+                                                        const std::string& name, bool followLink) {
+    const std::string path = PathIn(folder, name);
+    if (Enter(FsCall::OpenSubfolder, path)) return kInvalidFolderHandle;
+    return Held(real_.OpenSubfolder(folder, name, followLink), path);
+}
+
+void FaultFileSystem::CloseFolder(FolderHandle folder) {
+    auto it = folders_.find(folder);
+    Enter(FsCall::CloseFolder, it == folders_.end() ? std::string() : it->second);
+    if (it == folders_.end()) {
+        ++badCloses_;
+        return;
+    }
+    folders_.erase(it);
+    real_.CloseFolder(folder);
+}
+
+FileSystem::FindHandle FaultFileSystem::FindFirstInFolder(FolderHandle folder, bool withSizes,
+                                                          FileEntry& entry) {
+    if (Enter(FsCall::FindFirstFileA, PathIn(folder, "*.*"))) return kInvalidFindHandle;
+    FindHandle handle = real_.FindFirstInFolder(folder, withSizes, entry);
+    if (handle != kInvalidFindHandle) open_.insert(handle);
+    return handle;
+}
+
+bool FaultFileSystem::MakeSubfolder(FolderHandle folder, const std::string& name,
+                                    FolderHandle like) {
+    if (Enter(FsCall::MakeDirectory, PathIn(folder, name))) return false;
+    return real_.MakeSubfolder(folder, name, like);
+}
+
+bool FaultFileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
+    auto it = folders_.find(made);
+    if (Enter(FsCall::FinishFolder, it == folders_.end() ? std::string() : it->second))
+        return false;
+    return real_.FinishFolder(made, like);
+}
+
+bool FaultFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& name,
+                                       FolderHandle existingFolder,
+                                       const std::string& existingName) {
+    if (Enter(FsCall::CreateHardLinkA, PathIn(folder, name), PathIn(existingFolder, existingName)))
+        return false;
+    return real_.CreateHardLinkIn(folder, name, existingFolder, existingName);
+}
+
+bool FaultFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name) {
+    if (Enter(FsCall::DeleteFileA, PathIn(folder, name))) return false;
+    return real_.DeleteFileIn(folder, name);
+}
+
+bool FaultFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& name) {
+    if (Enter(FsCall::RemoveDirectoryA, PathIn(folder, name))) return false;
+    return real_.RemoveSubfolder(folder, name);
+}
+
+bool FaultFileSystem::GetFolderIdentity(FolderHandle folder, FileIdentity& identity) {
+    auto it = folders_.find(folder);
+    if (Enter(FsCall::GetFolderIdentity, it == folders_.end() ? std::string() : it->second))
+        return false;
+    return real_.GetFolderIdentity(folder, identity);
+}
+
+bool FaultFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& name,
+                                       FileIdentity& identity) {
+    if (Enter(FsCall::GetFileIdentity, PathIn(folder, name))) return false;
+    return real_.GetEntryIdentity(folder, name, identity);
+}
+
+bool FaultFileSystem::ResolveOpenFolder(FolderHandle folder, std::string& resolved) {
+    auto it = folders_.find(folder);
+    if (Enter(FsCall::ResolvePath, it == folders_.end() ? std::string() : it->second)) return false;
+    return real_.ResolveOpenFolder(folder, resolved);
 }
 
 }  // namespace tessaline::testing

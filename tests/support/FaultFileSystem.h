@@ -1,5 +1,9 @@
-// A file system over the real one that records every call, counts open enumerations and fails a
-// chosen call with a chosen code: faults that cannot be made for real on this machine.
+// A file system over the real one that records every call, counts open enumerations and folders,
+// and fails a chosen call with a chosen code: faults that cannot be made for real on this
+// machine. A call on a name in an open folder is recorded as the call on its whole path that it
+// stands for (an enumeration as FindFirstFileA of the folder's pattern, a link as
+// CreateHardLinkA of the two paths, an entry's identity as GetFileIdentity), so that a test
+// names the moment and the entry by their paths.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +34,11 @@ enum class FsCall {
     CreateHardLinkA,
     ResolvePath,
     GetFileIdentity,
+    OpenFolder,
+    OpenSubfolder,
+    CloseFolder,
+    FinishFolder,
+    GetFolderIdentity,
 };
 
 const char* FsCallName(FsCall call);
@@ -64,7 +73,8 @@ class FaultFileSystem : public FileSystem {
     // Calls that can fail (all but FindClose) made so far.
     std::size_t FailableCalls() const { return failable_; }
     int OpenEnumerations() const { return static_cast<int>(open_.size()); }
-    // Handles closed twice or never opened; always 0 in a sound walk.
+    int OpenFolders() const { return static_cast<int>(folders_.size()); }
+    // Handles (of enumerations or folders) closed twice or never opened; always 0 in a sound walk.
     int BadCloses() const { return badCloses_; }
 
     FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override;
@@ -81,6 +91,21 @@ class FaultFileSystem : public FileSystem {
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
     bool ResolvePath(const std::string& path, std::string& resolved) override;
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
+    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
+                               bool followLink) override;
+    void CloseFolder(FolderHandle folder) override;
+    FindHandle FindFirstInFolder(FolderHandle folder, bool withSizes, FileEntry& entry) override;
+    bool MakeSubfolder(FolderHandle folder, const std::string& name, FolderHandle like) override;
+    bool FinishFolder(FolderHandle made, FolderHandle like) override;
+    bool CreateHardLinkIn(FolderHandle folder, const std::string& name, FolderHandle existingFolder,
+                          const std::string& existingName) override;
+    bool DeleteFileIn(FolderHandle folder, const std::string& name) override;
+    bool RemoveSubfolder(FolderHandle folder, const std::string& name) override;
+    bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
+    bool GetEntryIdentity(FolderHandle folder, const std::string& name,
+                          FileIdentity& identity) override;
+    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override;
     // Passed on, never failed: a layer's own answer, not one of the calls a fault sweep counts.
     HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
         return real_.CheckHostVolume(source, target);
@@ -89,6 +114,9 @@ class FaultFileSystem : public FileSystem {
   private:
     // Records the call; true when it is to fail, with the code set as the last error.
     bool Enter(FsCall call, const std::string& path, const std::string& other = {});
+    // The path of an entry of an open folder, as the job names it.
+    std::string PathIn(FolderHandle folder, const std::string& name) const;
+    FolderHandle Held(FolderHandle handle, const std::string& path);
 
     FileSystem& real_;
     std::vector<CallRecord> calls_;
@@ -106,6 +134,7 @@ class FaultFileSystem : public FileSystem {
     bool faked_ = false;
     std::uint32_t fakedError_ = 0;
     std::set<FindHandle> open_;
+    std::map<FolderHandle, std::string> folders_;
     int badCloses_ = 0;
 };
 

@@ -42,6 +42,7 @@ class ProbeFileSystem : public FaultFileSystem {
 // After a run: every enumeration it opened was closed, each once.
 inline void ExpectEnumerationsClosed(const FaultFileSystem& fs) {
     EXPECT_EQ(fs.OpenEnumerations(), 0);
+    EXPECT_EQ(fs.OpenFolders(), 0);
     EXPECT_EQ(fs.BadCloses(), 0);
 }
 

@@ -6,7 +6,7 @@
 #include "core/FileSystem.h"
 #include "core/Operator.h"
 
-namespace tessaline::cli {
+namespace tessaline {
 
 enum class Layout {
     kCopy,   // target\path is a link of source\path
@@ -28,4 +28,4 @@ bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
 bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                       const std::string& targetText);
 
-}  // namespace tessaline::cli
+}  // namespace tessaline

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-namespace tessaline::cli {
+namespace tessaline {
 
 inline std::string Counted(std::uint64_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-}  // namespace tessaline::cli
+}  // namespace tessaline

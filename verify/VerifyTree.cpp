@@ -1,21 +1,21 @@
 // Comparing a target tree with its source by file identity.
-#include "cli/VerifyTree.h"
+#include "verify/VerifyTree.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
-#include "cli/Counted.h"
+#include "core/Counted.h"
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
 #include "core/TargetPreparation.h"
+#include "core/TreeWalk.h"
 #include "core/WalkTrail.h"
 
-namespace tessaline::cli {
+namespace tessaline {
 
 namespace {
 
@@ -34,35 +34,62 @@ std::string JoinRelative(const std::string& relative, const std::string& name) {
     return relative.empty() ? name : relative + "\\" + name;
 }
 
+void SortListingByName(FolderListing& listing) {
+    SortByName(listing.files);
+    SortByName(listing.folders);
+}
+
 class Verification {
   public:
     Verification(FileSystem& fs, Operator& op, const std::string& source)
         : fs_(fs), op_(op), source_(source) {}
 
-    // The target folder's files and those below it, which stand for the source's at relative.
-    bool CheckTarget(WalkTrail& trail, const std::string& folder, const std::string& relative);
-    // Every source file below relative that no target file was a link of.
-    bool FindMissing(WalkTrail& trail, const std::string& folder, const std::string& relative);
+    // The files of the tree below top, which stand for the source's at the same paths.
+    bool CheckTarget(const HeldFolder& top, WalkTrail& trail);
+    // Every source file that no target file was a link of.
+    bool FindMissing(const HeldFolder& top, WalkTrail& trail);
 
     std::uint64_t Differences() const { return differences_; }
     std::uint64_t SourceFiles() const { return sourceFiles_; }
 
   private:
-    bool Identity(const std::string& path, FileIdentity& identity) {
-        if (fs_.GetFileIdentity(path, identity)) return true;
-        ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(path));
-        return false;
-    }
+    // Each file of a tree in name order, then each subfolder.
+    class FileVisit : public TreeVisitor {
+      public:
+        FileVisit(Verification& verification, bool target)
+            : verification_(verification), target_(target) {}
+        bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+            for (const FileEntry& file : files) {
+                const std::string relative = JoinRelative(level.relative, file.cFileName);
+                if (!target_) {
+                    verification_.CountSource(level.folder.PathOf(file.cFileName), relative);
+                } else if (!verification_.CheckFile(level.folder, file.cFileName, relative)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+      private:
+        Verification& verification_;
+        bool target_;
+    };
+
     void Differs(const std::string& what, const std::string& path) {
         ++differences_;
         op_.AppendLog(what + op_.ShownPath(path));
     }
-    bool CheckFile(const std::string& targetPath, const std::string& relative);
-    // Each file below folder (its path, and its path below the walk's top as relative names it),
-    // in name order, then each subfolder; false once a visit or a listing failed.
-    using FileVisit = std::function<bool(const std::string& path, const std::string& relative)>;
-    bool Walk(WalkTrail& trail, const std::string& folder, const std::string& relative,
-              const FileVisit& visit);
+    void CountSource(const std::string& path, const std::string& relative) {
+        ++sourceFiles_;
+        if (placed_.count(relative) == 0) Differs("Missing: ", path);
+    }
+    bool CheckFile(const HeldFolder& folder, const std::string& name, const std::string& relative);
+    bool Walk(const HeldFolder& top, WalkTrail& trail, bool target) {
+        WalkRules rules;
+        rules.order = SortListingByName;
+        FileVisit visit(*this, target);
+        return WalkTree(fs_, op_, top, trail, rules, visit);
+    }
 
     FileSystem& fs_;
     Operator& op_;
@@ -73,12 +100,18 @@ class Verification {
     std::uint64_t sourceFiles_ = 0;
 };
 
-bool Verification::CheckFile(const std::string& targetPath, const std::string& relative) {
+bool Verification::CheckFile(const HeldFolder& folder, const std::string& name,
+                             const std::string& relative) {
+    const std::string targetPath = folder.PathOf(name);
     const std::string sourcePath = JoinPath(source_, relative);
     FileIdentity linkIdentity;
     FileIdentity sourceIdentity;
-    if (!Identity(targetPath, linkIdentity)) return false;
-    // By identity alone, never by attributes: those of a symbolic link are its target's.
+    if (!fs_.GetEntryIdentity(folder.Handle(), name, linkIdentity)) {
+        ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(targetPath));
+        return false;
+    }
+    // By identity alone, never by attributes: those of a symbolic link are its target's. Only
+    // read here, so the source's path may be taken as it stands.
     if (!fs_.GetFileIdentity(sourcePath, sourceIdentity)) {
         const std::uint32_t code = fs_.GetLastError();
         if (code != kErrorFileNotFound && code != kErrorPathNotFound) {
@@ -100,39 +133,12 @@ bool Verification::CheckFile(const std::string& targetPath, const std::string& r
     return true;
 }
 
-bool Verification::CheckTarget(WalkTrail& trail, const std::string& folder,
-                               const std::string& relative) {
-    return Walk(trail, folder, relative, [this](const std::string& path, const std::string& name) {
-        return CheckFile(path, name);
-    });
+bool Verification::CheckTarget(const HeldFolder& top, WalkTrail& trail) {
+    return Walk(top, trail, true);
 }
 
-bool Verification::FindMissing(WalkTrail& trail, const std::string& folder,
-                               const std::string& relative) {
-    return Walk(trail, folder, relative, [this](const std::string& path, const std::string& name) {
-        ++sourceFiles_;
-        if (placed_.count(name) == 0) Differs("Missing: ", path);
-        return true;
-    });
-}
-
-bool Verification::Walk(WalkTrail& trail, const std::string& folder, const std::string& relative,
-                        const FileVisit& visit) {
-    FolderListing listing;
-    if (!ListFolder(fs_, op_, folder, listing)) return false;
-    SortByName(listing.files);
-    SortByName(listing.folders);
-    const FolderPrefix prefix(folder);
-    for (const FileEntry& file : listing.files)
-        if (!visit(prefix.Join(file.cFileName), JoinRelative(relative, file.cFileName)))
-            return false;
-    for (const FileEntry& subfolder : listing.folders) {
-        const std::string path = prefix.Join(subfolder.cFileName);
-        if (!trail.MayEnter(op_, path, subfolder)) return false;
-        WalkTrail::Step step(trail, path);
-        if (!Walk(trail, path, JoinRelative(relative, subfolder.cFileName), visit)) return false;
-    }
-    return true;
+bool Verification::FindMissing(const HeldFolder& top, WalkTrail& trail) {
+    return Walk(top, trail, false);
 }
 
 }  // namespace
@@ -176,27 +182,28 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
 
     Verification verification(fs, op, source);
     {
+        HeldFolder top;
+        if (!OpenTopFolder(fs, op, target, top)) return false;
         WalkTrail trail(fs);
-        WalkTrail::Step top(trail, target);
         if (layout == Layout::kCopy) {
-            if (!verification.CheckTarget(trail, target, "")) return false;
+            if (!verification.CheckTarget(top, trail)) return false;
         } else {
             FolderListing disks;
-            if (!ListFolder(fs, op, target, disks)) return false;
+            if (!ListHeldFolder(fs, op, top, false, disks)) return false;
             SortByName(disks.folders);
-            const FolderPrefix prefix(target);
+            WalkTrail::Step topStep(trail, top);
             for (const FileEntry& disk : disks.folders) {
-                const std::string path = prefix.Join(disk.cFileName);
-                if (!trail.MayEnter(op, path, disk)) return false;
-                WalkTrail::Step step(trail, path);
-                if (!verification.CheckTarget(trail, path, "")) return false;
+                HeldFolder held;
+                if (!OpenHeldSubfolder(fs, op, top, disk.cFileName, false, held)) return false;
+                if (!verification.CheckTarget(held, trail)) return false;
             }
         }
     }
     {
+        HeldFolder top;
+        if (!OpenTopFolder(fs, op, source, top)) return false;
         WalkTrail trail(fs);
-        WalkTrail::Step top(trail, source);
-        if (!verification.FindMissing(trail, source, "")) return false;
+        if (!verification.FindMissing(top, trail)) return false;
     }
 
     const std::string files = Counted(verification.SourceFiles(), "source file");
@@ -211,4 +218,4 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
     return false;
 }
 
-}  // namespace tessaline::cli
+}  // namespace tessaline

@@ -1,0 +1,304 @@
+// The folders a job holds open on a POSIX host: every call relative to a descriptor.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "core/PosixFileSystem.h"
+
+namespace tessaline {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// A folder the job may pass through but not read is still held: its listing then fails, as
+// opening it to list would have.
+int OpenFolderAt(int at, const char* name, int flags) {
+    const int fd = ::openat(at, name, kFolderFlags | flags);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+std::string JoinHost(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+}  // namespace
+
+void PosixFileSystem::MakeRoomForDescriptor() {
+    while (heldDescriptors_ >= kMostHeldDescriptors) {
+        // The top folders are never let go: they could only be taken again by path.
+        Folder* oldest = nullptr;
+        for (auto& [handle, folder] : folders_)
+            if (folder->fd >= 0 && folder->parent != kInvalidFolderHandle &&
+                (oldest == nullptr || folder->lastUse < oldest->lastUse))
+                oldest = folder.get();
+        if (oldest == nullptr) return;
+        ::close(oldest->fd);
+        oldest->fd = -1;
+        --heldDescriptors_;
+    }
+}
+
+FileSystem::FolderHandle PosixFileSystem::Hold(int fd, FolderHandle parent, const std::string& name,
+                                               const std::string& hostPath) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        FailFromErrno(errno, hostPath);
+        ::close(fd);
+        return kInvalidFolderHandle;
+    }
+    auto folder = std::make_unique<Folder>();
+    folder->fd = fd;
+    folder->parent = parent;
+    folder->name = name;
+    folder->hostPath = hostPath;
+    folder->identity = {static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+    folder->lastUse = ++useClock_;
+    ++heldDescriptors_;
+    const FolderHandle handle = nextFolder_++;
+    folders_[handle] = std::move(folder);
+    return handle;
+}
+
+int PosixFileSystem::FolderDescriptor(FolderHandle handle) {
+    auto it = folders_.find(handle);
+    if (it == folders_.end()) {
+        Fail(kErrorInvalidParameter);
+        return -1;
+    }
+    Folder& folder = *it->second;
+    folder.lastUse = ++useClock_;
+    if (folder.fd >= 0) return folder.fd;
+    // Taken again by name from its parent, and only if that is still the folder it was.
+    const int parent = FolderDescriptor(folder.parent);
+    if (parent < 0) return -1;
+    MakeRoomForDescriptor();
+    const int fd = OpenFolderAt(parent, folder.name.c_str(), O_NOFOLLOW);
+    if (fd < 0) {
+        FailFromErrno(errno, folder.hostPath);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != folder.identity.volume ||
+        static_cast<std::uint64_t>(st.st_ino) != folder.identity.index) {
+        ::close(fd);
+        Fail(kErrorCantResolveFilename);
+        return -1;
+    }
+    folder.fd = fd;
+    ++heldDescriptors_;
+    return fd;
+}
+
+std::string PosixFileSystem::HostPathIn(FolderHandle handle, const std::string& name) const {
+    auto it = folders_.find(handle);
+    return it == folders_.end() ? name : JoinHost(it->second->hostPath, name);
+}
+
+bool PosixFileSystem::FailIn(int error) {
+    // The folder is held, so a missing entry is a missing file, never a missing path.
+    Fail(error == ENOENT ? kErrorFileNotFound : Win32ErrorFromErrno(error, "/"));
+    lastErrno_ = error;
+    return false;
+}
+
+FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
+    std::string host;
+    if (!HostPath(path, host)) return kInvalidFolderHandle;
+    MakeRoomForDescriptor();
+    const int fd = OpenFolderAt(AT_FDCWD, host.c_str(), 0);
+    if (fd < 0) {
+        const int error = errno;
+        // As an enumeration of the path would say it.
+        struct stat st;
+        if (error == ENOTDIR && ::lstat(host.c_str(), &st) == 0)
+            Fail(kErrorInvalidName);
+        else if (error == ENOENT || error == ENOTDIR)
+            Fail(kErrorPathNotFound);
+        else
+            FailFromErrno(error, host);
+        if (hostPaths_ && lastErrno_ == 0) lastErrno_ = error;
+        return kInvalidFolderHandle;
+    }
+    return Hold(fd, kInvalidFolderHandle, {}, host);
+}
+
+FileSystem::FolderHandle PosixFileSystem::OpenSubfolder(FolderHandle folder,
+                                                        const std::string& name, bool followLink) {
+    const int at = FolderDescriptor(folder);
+    if (at < 0) return kInvalidFolderHandle;
+    MakeRoomForDescriptor();
+    // On host paths a symbolic link is a file of its own and never followed.
+    const bool follow = followLink && !hostPaths_;
+    const int fd = OpenFolderAt(at, name.c_str(), follow ? 0 : O_NOFOLLOW);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st;
+        if ((error == ELOOP || error == ENOTDIR) &&
+            ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            Fail(S_ISLNK(st.st_mode) ? kErrorCantResolveFilename : kErrorDirectory);
+        } else {
+            FailIn(error);
+        }
+        if (hostPaths_ && lastErrno_ == 0) lastErrno_ = error;
+        return kInvalidFolderHandle;
+    }
+    return Hold(fd, folder, name, HostPathIn(folder, name));
+}
+
+void PosixFileSystem::CloseFolder(FolderHandle handle) {
+    auto it = folders_.find(handle);
+    if (it == folders_.end()) return;
+    if (it->second->fd >= 0) {
+        ::close(it->second->fd);
+        --heldDescriptors_;
+    }
+    folders_.erase(it);
+}
+
+FileSystem::FindHandle PosixFileSystem::FindFirstInFolder(FolderHandle folder, bool withSizes,
+                                                          FileEntry& entry) {
+    const int at = FolderDescriptor(folder);
+    if (at < 0) return kInvalidFindHandle;
+    // A description of its own: the held descriptor's position stays where it is.
+    const int fd = ::openat(at, ".", kFolderFlags);
+    if (fd < 0) {
+        FailIn(errno);
+        return kInvalidFindHandle;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        FailIn(error);
+        return kInvalidFindHandle;
+    }
+    return StartEnumeration(dir, folders_[folder]->hostPath, withSizes, entry);
+}
+
+bool PosixFileSystem::MakeSubfolder(FolderHandle folder, const std::string& name,
+                                    FolderHandle like) {
+    const int at = FolderDescriptor(folder);
+    if (at < 0) return false;
+    const bool keepsMode = hostPaths_ && like != kInvalidFolderHandle;
+    if (::mkdirat(at, name.c_str(), keepsMode ? 0700 : 0777) != 0) return FailIn(errno);
+    return true;
+}
+
+bool PosixFileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
+    if (!hostPaths_ || like == kInvalidFolderHandle) return true;
+    const int from = FolderDescriptor(like);
+    if (from < 0) return false;
+    struct stat st;
+    if (::fstat(from, &st) != 0) return FailIn(errno);
+    const int to = FolderDescriptor(made);
+    if (to < 0) return false;
+    // The owner first: changing it clears the set-id bits that the mode then sets.
+    if (::geteuid() == 0 && ::fchown(to, st.st_uid, st.st_gid) != 0) return FailIn(errno);
+    if (::fchmod(to, st.st_mode & 07777) != 0) return FailIn(errno);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(to, times) != 0) return FailIn(errno);
+    return true;
+}
+
+bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& name,
+                                       FolderHandle existingFolder,
+                                       const std::string& existingName) {
+    const int from = FolderDescriptor(existingFolder);
+    if (from < 0) return false;
+    const int to = FolderDescriptor(folder);
+    if (to < 0) return false;
+    // No flag: a symbolic link is linked as itself, never the file it leads to.
+    if (::linkat(from, existingName.c_str(), to, name.c_str(), 0) != 0) return FailIn(errno);
+    return true;
+}
+
+bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name) {
+    const int at = FolderDescriptor(folder);
+    if (at < 0) return false;
+    if (!hostPaths_) {
+        // The platform's rules: a folder, a link to one and a read-only file stay.
+        struct stat st;
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailIn(errno);
+        struct stat target;
+        if (S_ISDIR(st.st_mode) ||
+            (S_ISLNK(st.st_mode) && ::fstatat(at, name.c_str(), &target, 0) == 0 &&
+             S_ISDIR(target.st_mode)) ||
+            (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0))
+            return Fail(kErrorAccessDenied);
+    }
+    // On host paths the host's rule: a name goes whatever the file's write bits, a link as
+    // itself, and a folder never (EISDIR).
+    if (::unlinkat(at, name.c_str(), 0) != 0) return FailIn(errno);
+    return true;
+}
+
+bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& name) {
+    const int at = FolderDescriptor(folder);
+    if (at < 0) return false;
+    if (!hostPaths_) {
+        struct stat st;
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailIn(errno);
+        if (S_ISLNK(st.st_mode)) {
+            // Only the link goes, never what it points to.
+            struct stat target;
+            if (::fstatat(at, name.c_str(), &target, 0) != 0 || !S_ISDIR(target.st_mode))
+                return Fail(kErrorDirectory);
+            if (::unlinkat(at, name.c_str(), 0) != 0) return FailIn(errno);
+            return true;
+        }
+        if (!S_ISDIR(st.st_mode)) return Fail(kErrorDirectory);
+    }
+    if (::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0) {
+        const int error = errno;
+        if (error == ENOTDIR) {
+            Fail(kErrorDirectory);
+            if (hostPaths_) lastErrno_ = error;
+            return false;
+        }
+        FailIn(error == EEXIST ? ENOTEMPTY : error);
+        return false;
+    }
+    return true;
+}
+
+bool PosixFileSystem::GetFolderIdentity(FolderHandle folder, FileIdentity& identity) {
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) return Fail(kErrorInvalidParameter);
+    identity = it->second->identity;
+    return true;
+}
+
+bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& name,
+                                       FileIdentity& identity) {
+    const int at = FolderDescriptor(folder);
+    if (at < 0) return false;
+    struct stat st;
+    if (::fstatat(at, name.c_str(), &st, hostPaths_ ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        return FailIn(errno);
+    identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.index = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+bool PosixFileSystem::ResolveOpenFolder(FolderHandle folder, std::string& resolved) {
+    const int fd = FolderDescriptor(folder);
+    if (fd < 0) return false;
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    // Without /proc the folder cannot be named from its descriptor.
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || buffer[0] != '/')
+        return Fail(kErrorCantResolveFilename);
+    resolved = ResolvedForm(std::string(buffer, static_cast<std::size_t>(length)));
+    return true;
+}
+
+}  // namespace tessaline
