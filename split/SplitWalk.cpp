@@ -102,12 +102,13 @@ FolderChain::Step FolderChain::EnterOrMake(const std::string& name, const HeldFo
         if (code == kErrorCantResolveFilename) {
             // A link may lead anywhere: it is used only where the folder it holds open lies
             // within the target.
+            // A layer that never follows one (host paths) keeps it out of the run alike.
             handle = fs_.OpenSubfolder(parent.Handle(), name, true);
             std::string resolved;
-            if (handle != FileSystem::kInvalidFolderHandle &&
-                (!fs_.ResolveOpenFolder(handle, resolved) ||
-                 !IsFolderWithin(resolvedTarget, resolved))) {
-                fs_.CloseFolder(handle);
+            if (handle == FileSystem::kInvalidFolderHandle ||
+                !fs_.ResolveOpenFolder(handle, resolved) ||
+                !IsFolderWithin(resolvedTarget, resolved)) {
+                if (handle != FileSystem::kInvalidFolderHandle) fs_.CloseFolder(handle);
                 op_.ShowAlert("Folder " + op_.ShownPath(shownAs) +
                               " leads out of the target folder.");
                 return Step::kRefused;
