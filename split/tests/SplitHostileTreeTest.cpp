@@ -20,6 +20,36 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
+// Whether this platform's calls in open folders still take whole paths (Windows, Wine) and so
+// are bound by the path limit; the host's take a name in an open folder.
+#ifdef _WIN32
+constexpr bool kWholePaths = true;
+#else
+constexpr bool kWholePaths = false;
+#endif
+
+// The identity of the entry at path below root, reached folder by folder through open folders
+// (so at any depth); false when some folder on the way or the entry is missing.
+bool IdentityBelow(FileSystem& fs, const std::string& root, const std::string& path,
+                   FileIdentity& identity) {
+    if (path.rfind(root + "\\", 0) != 0) return false;
+    std::vector<std::string> names;
+    std::size_t from = root.size() + 1;
+    for (std::size_t slash; (slash = path.find('\\', from)) != std::string::npos; from = slash + 1)
+        names.push_back(path.substr(from, slash - from));
+    FileSystem::FolderHandle folder = fs.OpenFolder(root);
+    for (const std::string& name : names) {
+        if (folder == FileSystem::kInvalidFolderHandle) return false;
+        const FileSystem::FolderHandle next = fs.OpenSubfolder(folder, name, false);
+        fs.CloseFolder(folder);
+        folder = next;
+    }
+    if (folder == FileSystem::kInvalidFolderHandle) return false;
+    const bool found = fs.GetEntryIdentity(folder, path.substr(from), identity);
+    fs.CloseFolder(folder);
+    return found;
+}
+
 class SplitHostileTreeTest : public HostileTreeTest<ProbeFileSystem> {
   protected:
     void TearDown() override {
@@ -51,13 +81,21 @@ class SplitHostileTreeTest : public HostileTreeTest<ProbeFileSystem> {
                    "% full.");
     }
 
+    // Whether a and b name one file, each reached through open folders at any depth.
+    bool SameFileBelowRoot(const std::string& a, const std::string& b) {
+        FileIdentity first, second;
+        return IdentityBelow(vol.fs(), vol.Root(), a, first) &&
+               IdentityBelow(vol.fs(), vol.Root(), b, second) && first == second;
+    }
+
     std::string src = vol.Path("src");
     std::string dst = vol.Path("dst");
 };
 
 // A file whose path, or whose link's path on its disk, is as long as the platform's folder calls
 // take is placed; past that the platform decides (Wine's link call takes longer paths, the
-// host's does not) and the report says what happened on the volume.
+// host's link is made by name in the open disk folder) and the report says what happened on the
+// volume.
 TEST_F(SplitHostileTreeTest, PathsAtTheLimitArePlacedAndPastItTheReportTellsTheTruth) {
     const std::size_t limit = vol.LongestPath();
     for (const LimitRow& row : kLimitRows) {
@@ -69,9 +107,13 @@ TEST_F(SplitHostileTreeTest, PathsAtTheLimitArePlacedAndPastItTheReportTellsTheT
         Split(rowOp, from, to);
         const std::string source = from + "\\" + row.name;
         const std::string link = to + "\\disk1\\" + row.name;
-        if (link.size() <= limit || vol.Exists(link)) {
+        const bool placed = SameFileBelowRoot(link, source);
+        // The host's calls inside open folders take a name, not a whole path: nothing is past it.
+        if (link.size() <= limit || !kWholePaths) {
+            EXPECT_TRUE(placed);
+        }
+        if (placed) {
             EXPECT_THAT(rowOp.Events(), ElementsAreArray(Placing(from, to, {Completed()})));
-            EXPECT_TRUE(vol.SameFile(link, source));
         } else {
             EXPECT_THAT(rowOp.Events(),
                         ElementsAreArray(Placing(
@@ -82,8 +124,10 @@ TEST_F(SplitHostileTreeTest, PathsAtTheLimitArePlacedAndPastItTheReportTellsTheT
     }
 }
 
-// A source deeper than the platform's path limit: the scan, which walks the whole tree first,
-// meets the limit and ends the run before anything is placed.
+// A source deeper than the platform's path limit. Where folders are reached by their whole
+// paths (Windows, Wine) the scan, which walks the whole tree first, meets the limit and ends the
+// run before anything is placed; the host reaches each folder by its name in the one above, so
+// the tree is split whole.
 TEST_F(SplitHostileTreeTest, SourceDeeperThanTheLimitEndsInTheScan) {
     vol.MakeFolder(src);
     vol.WriteFile(src + "\\top", "top");
@@ -92,6 +136,13 @@ TEST_F(SplitHostileTreeTest, SourceDeeperThanTheLimitEndsInTheScan) {
     vol.MakeFolderChain(src, name, depth);
     const auto levels = ChainLevels(src, name, depth);
     Split(op, src, dst);
+    if (!kWholePaths) {
+        // No whole path is taken on the host, so no level is past a limit.
+        EXPECT_THAT(op.Events(), ElementsAreArray(Placing(src, dst, {Completed()})));
+        EXPECT_TRUE(vol.SameFile(dst + "\\disk1\\top", src + "\\top"));
+        EXPECT_EQ(vol.LinkCount(src + "\\top"), 2u);
+        return;
+    }
     ASSERT_THAT(op.Alerts(), SizeIs(1));
     const std::string alert = op.Alerts()[0];
     const std::string refused = RefusedLevel(levels, alert);

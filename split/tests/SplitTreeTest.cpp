@@ -334,8 +334,8 @@ TEST_F(SplitTreeTest, DiskFolderThatCannotBeMadeFailsAtTheLink) {
     EXPECT_TRUE(vol.SameFile(dst + "\\disk1\\A\\a1", src + "\\A\\a1"));
 }
 
-// A level's folder is made sure of once on each disk it lands on, just before its first link
-// there, and not again for each file.
+// A level's folder is reached once on each disk it lands on, just before its first link there,
+// and not again for each file: a folder that exists is opened, a missing one is made, then opened.
 TEST_F(SplitTreeTest, EachLevelsFolderIsCheckedOncePerDiskBeforeItsFirstLink) {
     MakeSource({{"a", 10 * kMB},
                 {"b", 10 * kMB},
@@ -343,23 +343,26 @@ TEST_F(SplitTreeTest, EachLevelsFolderIsCheckedOncePerDiskBeforeItsFirstLink) {
                 {"S\\a2", 40 * kMB},
                 {"S\\a3", 30 * kMB},
                 {"S\\a4", 1}});
-    // Folders that exist take one query each.
+    // Disk 1's folders exist; disk 2's are made.
     vol.MakeFolder(dst + "\\disk1\\S");
-    vol.MakeFolder(dst + "\\disk2\\S");
     Split("80");
     ASSERT_EQ(op.LogLines().back(), kDone + "2 disks, last disk is 37% full.");
     std::vector<std::string> steps;
     for (const CallRecord& record : fs.Calls()) {
         if (record.path.rfind(dst + "\\", 0) != 0) continue;
-        if (record.call == FsCall::GetFileAttributesA) steps.push_back("check " + record.path);
+        if (record.call == FsCall::OpenSubfolder) steps.push_back("open " + record.path);
+        if (record.call == FsCall::MakeDirectory) steps.push_back("make " + record.path);
         if (record.call == FsCall::CreateHardLinkA) steps.push_back("link " + record.path);
     }
-    const std::string disk1 = dst + "\\disk1\\";
-    const std::string disk2 = dst + "\\disk2\\";
-    EXPECT_THAT(steps, ElementsAre("check " + disk1, "link " + disk1 + "a", "link " + disk1 + "b",
-                                   "check " + disk1 + "S", "link " + disk1 + "S\\a1",
-                                   "link " + disk1 + "S\\a2", "check " + disk2 + "S",
-                                   "link " + disk2 + "S\\a3", "link " + disk2 + "S\\a4"));
+    const std::string disk1 = dst + "\\disk1";
+    const std::string disk2 = dst + "\\disk2";
+    EXPECT_THAT(
+        steps,
+        ElementsAre("open " + disk1, "link " + disk1 + "\\a", "link " + disk1 + "\\b",
+                    "open " + disk1 + "\\S", "link " + disk1 + "\\S\\a1",
+                    "link " + disk1 + "\\S\\a2", "open " + disk2, "make " + disk2, "open " + disk2,
+                    "open " + disk2 + "\\S", "make " + disk2 + "\\S", "open " + disk2 + "\\S",
+                    "link " + disk2 + "\\S\\a3", "link " + disk2 + "\\S\\a4"));
 }
 
 // Folders that exist already are used as they are.
