@@ -286,10 +286,13 @@ TEST(FolderPurgeOfADriveRoot, JoinsEveryPathWithOneBackslash) {
     for (const CallRecord& record : fs.Calls())
         if (record.call != FsCall::FindNextFileA && record.call != FsCall::FindClose)
             calls.push_back(std::string(FsCallName(record.call)) + " " + record.path);
-    EXPECT_THAT(calls, ElementsAre("FindFirstFileA R:\\*.*", "DeleteFileA R:\\x",
-                                   "FindFirstFileA R:\\d\\*.*", "DeleteFileA R:\\d\\y",
-                                   "RemoveDirectoryA R:\\d"));
+    EXPECT_THAT(
+        calls, ElementsAre("OpenFolder R:\\", "GetFolderIdentity R:\\", "FindFirstFileA R:\\*.*",
+                           "DeleteFileA R:\\x", "OpenSubfolder R:\\d", "GetFolderIdentity R:\\d",
+                           "FindFirstFileA R:\\d\\*.*", "DeleteFileA R:\\d\\y", "CloseFolder R:\\d",
+                           "RemoveDirectoryA R:\\d", "CloseFolder R:\\"));
     EXPECT_EQ(fs.OpenEnumerations(), 0);
+    EXPECT_EQ(fs.OpenFolders(), 0);
 }
 
 }  // namespace

@@ -194,13 +194,14 @@ TEST_F(CopyCommandTest, AFolderLinkWhoseIdentityCannotBeReadEndsTheCopy) {
     vol.MakeFolder(elsewhere);
     vol.MakeFolderLink(src + "\\ext", elsewhere);
     const std::string words = "\r\n\r\n" + SystemErrorText(vol.fs(), kErrorAccessDenied);
-    const std::string unreadable[] = {src + "\\ext", src};
+    // The walk reads the top folder's identity as it starts, the link's once it holds it open.
+    const std::string unreadable[] = {src, src + "\\ext"};
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(unreadable[n - 1]);
         const std::string target = vol.Path("copy" + std::to_string(n));
         vol.MakeFolder(target);
         FaultFileSystem faulty(vol.fs());
-        faulty.FailNth(FsCall::GetFileIdentity, n, kErrorAccessDenied);
+        faulty.FailNth(FsCall::GetFolderIdentity, n, kErrorAccessDenied);
         ScriptedOperator rowOp;
         RunCopyCommand(faulty, rowOp, src, target);
         EXPECT_THAT(rowOp.Events(),

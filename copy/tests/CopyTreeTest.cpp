@@ -116,31 +116,20 @@ TEST_F(CopyTreeTest, SiblingFoldersAreEachCopiedWholeBeforeTheNext) {
     EXPECT_EQ(Changes(), expected);
 }
 
-// Drops a file into a folder right after the copy made it, as another program might.
-class IntrudingFileSystem : public ProbeFileSystem {
-  public:
-    IntrudingFileSystem(TestVolume& vol, std::string folder)
-        : ProbeFileSystem(vol.fs()), vol_(vol), folder_(std::move(folder)) {}
-    bool MakeDirectory(const std::string& path) override {
-        const bool made = ProbeFileSystem::MakeDirectory(path);
-        if (made && path == folder_) vol_.WriteFile(path + "\\intruder", "");
-        return made;
-    }
-
-  private:
-    TestVolume& vol_;
-    std::string folder_;
-};
-
 TEST_F(CopyTreeTest, EveryTargetSubFolderMustBeEmptyWhenEntered) {
     vol.MakeFolder(vol.Path("src\\s"));
     vol.WriteFile(vol.Path("src\\s\\c"), "c");
-    IntrudingFileSystem intruding(vol, dst + "\\s");
+    ProbeFileSystem intruding(vol.fs());
+    // Drops a file into the folder right after the copy made it, before it opens it, as another
+    // program might.
+    intruding.BeforeCall(FsCall::OpenSubfolder, dst + "\\s",
+                         [this] { vol.WriteFile(dst + "\\s\\intruder", ""); });
 
     EXPECT_FALSE(CopyTree(intruding, op, src, dst));
     EXPECT_THAT(op.Events(), ElementsAre(Alert("Folder " + dst + "\\s is not empty.")));
     EXPECT_THAT(intruding.CallsOf(FsCall::CreateHardLinkA), IsEmpty());
     EXPECT_EQ(intruding.OpenEnumerations(), 0);
+    EXPECT_EQ(intruding.OpenFolders(), 0);
 }
 
 TEST_F(CopyTreeTest, EveryLinkIsTheSourceFileItself) {
