@@ -150,7 +150,11 @@ HANDLE OpenPin(const std::string& path, bool followLink) {
     HANDLE pin = ::CreateFileA(
         path.c_str(), kPinAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-    if (pin == INVALID_HANDLE_VALUE) return pin;
+    if (pin == INVALID_HANDLE_VALUE) {
+        // A missing folder, as the enumeration of its entries has always named it.
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return pin;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     DWORD error = 0;
     if (!::GetFileInformationByHandle(pin, &info))
