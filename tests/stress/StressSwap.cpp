@@ -41,9 +41,36 @@ constexpr unsigned kRenameExchange = 1U << 1;
 using Clock = std::chrono::steady_clock;
 using Rng = std::mt19937_64;
 
-int renameWith(const std::string& from, const std::string& to, unsigned flags) {
+int renameWith(int fromFolder, const std::string& from, const std::string& to, unsigned flags) {
     return static_cast<int>(
-        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags));
+        syscall(SYS_renameat2, fromFolder, from.c_str(), AT_FDCWD, to.c_str(), flags));
+}
+
+int renameWith(const std::string& from, int toFolder, const std::string& to, unsigned flags) {
+    return static_cast<int>(
+        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), toFolder, to.c_str(), flags));
+}
+
+// The folder that holds the absolute `path`, reached without following any link, and the last
+// name: a symbolic link a job placed in its target, as it should, must not lead a swap here
+// into a canary.
+int openParent(const std::string& path, std::string& leaf) {
+    int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 1;
+    for (;;) {
+        if (folder < 0) return -1;
+        const size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            leaf = path.substr(start);
+            return folder;
+        }
+        const std::string name = path.substr(start, slash - start);
+        const int next =
+            openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        start = slash + 1;
+    }
 }
 
 // A failure of the stress program itself, not of the job under test.
@@ -440,17 +467,26 @@ class Swapper {
 
     // Whether `folder` was swapped (and is back now).
     bool swap(const std::string& folder, long holdMicros, Rng& rng) {
+        std::string leaf;
+        const int parent = openParent(folder, leaf);
+        if (parent < 0) return false;
+        struct stat st {};
         const std::string& link = anyOf(links_, rng).first;
-        if (renameWith(folder, link, kRenameExchange) != 0) return false;
+        if (fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            renameWith(parent, leaf, link, kRenameExchange) != 0) {
+            close(parent);
+            return false;
+        }
         sleepMicros(uniform(rng, 0, holdMicros));
-        if (renameWith(folder, link, kRenameExchange) != 0) {
+        if (renameWith(parent, leaf, link, kRenameExchange) != 0) {
             // The job removed the link that stood for the folder: the folder goes back alone.
-            if (renameWith(link, folder, kRenameNoReplace) != 0) {
+            if (renameWith(link, parent, leaf, kRenameNoReplace) != 0) {
                 ++lost_;
                 const std::string aside = join(linkFolder_, "lost-" + std::to_string(lost_));
                 if (rename(link.c_str(), aside.c_str()) != 0) die("rename " + link);
             }
         }
+        close(parent);
         repair();
         return true;
     }
@@ -479,23 +515,38 @@ const char* jobName(Job job) {
     return "?";
 }
 
-// The first file readdir gives in each folder of `root`: a job that lists a folder as the
-// system does deletes that one first.
-std::vector<std::string> firstListed(const Tree& tree, const std::string& root) {
-    std::vector<std::string> first(tree.nodes.size());
+// How readdir lists each folder of `root`: a job that walks in that order deletes the first
+// file first and enters the subfolders in that order.
+struct Listed {
+    std::vector<std::string> firstFile;
+    std::vector<std::vector<int>> children;
+};
+
+Listed listedOrder(const Tree& tree, const std::string& root) {
+    Listed listed;
+    listed.firstFile.resize(tree.nodes.size());
+    listed.children.resize(tree.nodes.size());
     for (size_t i = 0; i < tree.nodes.size(); ++i) {
-        DIR* dir = opendir(join(root, tree.nodes[i].rel).c_str());
-        if (dir == nullptr) die("opendir " + join(root, tree.nodes[i].rel));
+        const std::string folder = join(root, tree.nodes[i].rel);
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr) die("opendir " + folder);
+        std::map<std::string, int> position;
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.rfind('f', 0) == 0) {
-                first[i] = name;
-                break;
-            }
+            if (name.rfind('f', 0) == 0 && listed.firstFile[i].empty()) listed.firstFile[i] = name;
+            position[name] = static_cast<int>(position.size());
         }
         closedir(dir);
+        listed.children[i] = tree.nodes[i].children;
+        std::sort(listed.children[i].begin(), listed.children[i].end(), [&](int a, int b) {
+            const auto name = [&](int node) {
+                const std::string& rel = tree.at(node).rel;
+                return rel.substr(rel.rfind('/') + 1);
+            };
+            return position[name(a)] < position[name(b)];
+        });
     }
-    return first;
+    return listed;
 }
 
 // Where the job is, whatever order it walks a folder in: a folder copy or split made, or one
@@ -503,13 +554,11 @@ std::vector<std::string> firstListed(const Tree& tree, const std::string& root) 
 // folders worth a swap are that one and those it enters next (children of entered ones): a
 // swap there can send the job out of its trees, where elsewhere it mostly only makes it fail.
 class Tracker {
-public:
+  public:
     Tracker(const Tree& tree, Job job, std::string source, std::string target)
         : tree_(tree), job_(job), source_(std::move(source)), target_(std::move(target)) {
-        if (job_ == Job::Clean) {
-            first_ = firstListed(tree_, target_);
-            roots_.assign(1, target_);
-        }
+        listed_ = listedOrder(tree_, job_ == Job::Clean ? target_ : source_);
+        if (job_ == Job::Clean) roots_.assign(1, target_);
         restart();
     }
 
@@ -519,7 +568,7 @@ public:
         return job_ == Job::Clean ? pickClean(roll, rng) : pickMade(roll, rng);
     }
 
-private:
+  private:
     void restart() {
         entered_.assign(tree_.nodes.size(), false);
         entered_[0] = true;
@@ -531,7 +580,8 @@ private:
         const Node& folder = tree_.at(node);
         if (job_ != Job::Clean) return exists(join(roots_.back(), folder.rel));
         const std::string path = join(target_, folder.rel);
-        return !exists(join(path, "f000")) || !exists(join(path, first_[size_t(node)]));
+        return !exists(join(path, "f000")) ||
+               !exists(join(path, listed_.firstFile[static_cast<size_t>(node)]));
     }
 
     void poll() {
@@ -558,11 +608,11 @@ private:
                 ++i;
                 continue;
             }
-            entered_[size_t(node)] = true;
+            entered_[static_cast<size_t>(node)] = true;
             current_ = node;
             waiting_.erase(waiting_.begin() + static_cast<long>(i));
             for (int child : tree_.at(node).children) {
-                if (!entered_[size_t(child)]) waiting_.push_back(child);
+                if (!entered_[static_cast<size_t>(child)]) waiting_.push_back(child);
             }
         }
     }
@@ -571,14 +621,20 @@ private:
         return isFolder(path) ? path : std::string();
     }
 
-    // A folder the job enters soon: best a child of the one it is in.
+    // The folder the job enters next if it walks in readdir order: the first waiting child of
+    // the folder it is in or of the nearest folder above; else one of those children.
     int next(Rng& rng) const {
         std::vector<int> children;
         for (int node : waiting_) {
             if (tree_.at(node).parent == current_) children.push_back(node);
         }
-        if (!children.empty()) return anyOf(children, rng);
-        return waiting_.empty() ? -1 : anyOf(waiting_, rng);
+        if (!children.empty() && uniform(rng, 0, 9) < 3) return anyOf(children, rng);
+        for (int up = current_; up >= 0; up = tree_.at(up).parent) {
+            for (int child : listed_.children[static_cast<size_t>(up)]) {
+                if (!entered_[static_cast<size_t>(child)]) return child;
+            }
+        }
+        return -1;
     }
 
     int anyFolder(Rng& rng) const { return anyOf(tree_.preOrder, rng); }
@@ -603,7 +659,7 @@ private:
 
     std::string pickClean(long roll, Rng& rng) const {
         int node = -1;
-        if (roll < 65) {
+        if (roll < 75) {
             node = next(rng);
         } else if (roll < 80) {
             node = current_ == 0 ? -1 : current_;
@@ -617,7 +673,7 @@ private:
     Job job_;
     std::string source_;
     std::string target_;
-    std::vector<std::string> first_;  // clean: per folder, the file readdir gives first
+    Listed listed_;
     std::vector<std::string> roots_;  // where the job makes the tree: the target, or its disks
     std::vector<bool> entered_;
     std::vector<int> waiting_;  // folders not entered below entered ones
@@ -693,6 +749,10 @@ Options parse(int argc, char** argv) {
             options.keep = true;
             continue;
         }
+        static const std::set<std::string> valued{"--jobs",  "--runs",      "--seconds",
+                                                  "--files", "--tessaline", "--seed",
+                                                  "--temp",  "--hold-us",   "--timeout"};
+        if (valued.count(arg) == 0) usage("unknown option: " + arg);
         if (i + 1 >= argc) usage("missing value for " + arg);
         const char* value = argv[++i];
         if (arg == "--jobs") {
@@ -726,10 +786,8 @@ Options parse(int argc, char** argv) {
             options.temp = value;
         } else if (arg == "--hold-us") {
             options.holdMicros = static_cast<long>(number(arg, value, 0));
-        } else if (arg == "--timeout") {
-            options.timeout = number(arg, value, 1);
         } else {
-            usage("unknown option: " + arg);
+            options.timeout = number(arg, value, 1);
         }
     }
     if (options.tessaline.empty()) options.tessaline = join(selfFolder(), "tessaline");
