@@ -177,6 +177,9 @@ TEST_F(SplitHostileTreeTest, NamesBeyondAsciiArePlacedWhereTheCodePageSpellsThem
     }
 }
 
+// The moment a folder s of the source is opened, by its path.
+std::string OpeningOfS(const std::string& src, const std::string&) { return src + "\\s"; }
+
 class SplitSourceChangesTest : public SplitHostileTreeTest,
                                public ::testing::WithParamInterface<SourceChange> {};
 
@@ -197,25 +200,29 @@ TEST_P(SplitSourceChangesTest, EndsWithOneAlertAndTheFailureLine) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, SplitSourceChangesTest,
     ::testing::Values(
-        // The scan lists s first; the placement lists it again.
-        SourceChange{"FolderReplacedByAFileAfterTheScan", FsCall::FindFirstFileA, 2, ListingOfS,
+        // The scan opens s first; the placement opens it again, and holds it from then on.
+        SourceChange{"FolderReplacedByAFileAfterTheScan", FsCall::OpenSubfolder, 2, OpeningOfS,
                      ReplaceSByAFile,
+                     // The folder is named as it is opened, by its path.
                      [](const std::string& s, const std::string&) {
-                         return "Unable to enumerate folder " + s + "\\s\\";
+                         return "Unable to enumerate folder " + s + "\\s";
                      },
-                     kErrorInvalidName},
-        SourceChange{"FolderDeletedAfterTheScan", FsCall::FindFirstFileA, 2, ListingOfS, RemoveS,
+                     // The host opens s by name in the held source: no folder there now.
+                     kWholePaths ? kErrorInvalidName : kErrorDirectory},
+        SourceChange{"FolderDeletedAfterTheScan", FsCall::OpenSubfolder, 2, OpeningOfS, RemoveS,
                      [](const std::string& s, const std::string&) {
-                         return "Unable to enumerate folder " + s + "\\s\\";
+                         return "Unable to enumerate folder " + s + "\\s";
                      },
-                     kErrorPathNotFound},
+                     // The host opens s by name in the held source, which no longer holds it.
+                     kWholePaths ? kErrorPathNotFound : kErrorFileNotFound},
         SourceChange{"FolderDeletedAfterItsListing", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\disk1\\s\\c"; },
                      RemoveS,
                      [](const std::string& s, const std::string& d) {
                          return LinkAlert(d + "\\disk1\\s\\c", s + "\\s\\c");
                      },
-                     kErrorPathNotFound},
+                     // The host links by name in the held s, which no longer holds c.
+                     kWholePaths ? kErrorPathNotFound : kErrorFileNotFound},
         SourceChange{"FileReplacedByAFolderBeforeItsLink", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\disk1\\a"; },
                      ReplaceAByAFolder,
