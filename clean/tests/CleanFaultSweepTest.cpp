@@ -60,6 +60,8 @@ TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
         RunCleanCommand(fs, op, target, source);
 
         ExpectEnumerationsOneAtATime(fs);
+        EXPECT_EQ(fs.OpenFolders(), 0);
+        EXPECT_EQ(fs.BadCloses(), 0);
         EXPECT_TRUE(fs.DeletedWhileListing().empty());
         // Nothing is tried after the failure.
         const std::vector<CallRecord> made = Failable(fs.Calls());
@@ -82,6 +84,13 @@ TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
             case FsCall::FindNextFileA:
                 alert = "Unable to enumerate folder " + listed;
                 break;
+            case FsCall::OpenFolder:
+            case FsCall::OpenSubfolder:
+            case FsCall::GetFolderIdentity:
+                // A folder that cannot be opened, or whose identity cannot be read, cannot be
+                // listed: the path of the call is the folder.
+                alert = "Unable to enumerate folder " + failedPath;
+                break;
             case FsCall::DeleteFileA:
                 alert = "Unable to remove file " + failedPath;
                 break;
@@ -97,8 +106,10 @@ TEST(CleanFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
                                 Alert(alert + "\r\n\r\n" + systemText),
                                 Log("Failed to clean data from folder " + target + ".")));
     }
-    EXPECT_EQ(swept, (std::set<FsCall>{FsCall::FindFirstFileA, FsCall::FindNextFileA,
-                                       FsCall::DeleteFileA, FsCall::RemoveDirectoryA}));
+    EXPECT_EQ(swept,
+              (std::set<FsCall>{FsCall::FindFirstFileA, FsCall::FindNextFileA, FsCall::DeleteFileA,
+                                FsCall::RemoveDirectoryA, FsCall::OpenFolder, FsCall::OpenSubfolder,
+                                FsCall::GetFolderIdentity}));
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
         RunCopyCommand(fs, op, src, target);
 
         ExpectEnumerationsOneAtATime(fs);
+        EXPECT_EQ(fs.OpenFolders(), 0);
+        EXPECT_EQ(fs.BadCloses(), 0);
         EXPECT_EQ(TreePicture(vol, src), sourceBefore);
         for (const CallRecord& record : fs.Calls()) {
             if (ChangesTheVolume(record)) {
@@ -129,14 +131,29 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
                                          " for source file " + actual.other + "\r\n\r\n" +
                                          systemText);
                 break;
+            case FsCall::OpenFolder:
+            case FsCall::OpenSubfolder:
+            case FsCall::GetFolderIdentity:
+                // A folder that cannot be opened, or whose identity cannot be read, cannot be
+                // listed: the path of the call is the folder.
+                EXPECT_EQ(alerts[0],
+                          "Unable to enumerate folder " + actual.path + "\r\n\r\n" + systemText);
+                break;
+            case FsCall::FinishFolder:
+                EXPECT_EQ(alerts[0], "Unable to set the mode and times of folder " + actual.path +
+                                         "\r\n\r\n" + systemText);
+                break;
             default:
                 ADD_FAILURE() << "a Copy run made an unexpected call";
         }
     }
+    // A folder is made in its open parent without asking first whether it is there, so no
+    // attribute query is left to fail.
     EXPECT_THAT(swept,
-                ::testing::IsSupersetOf({FsCall::FindFirstFileA, FsCall::FindNextFileA,
-                                         FsCall::GetFileAttributesA, FsCall::MakeDirectory,
-                                         FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA}));
+                ::testing::IsSupersetOf(
+                    {FsCall::FindFirstFileA, FsCall::FindNextFileA, FsCall::MakeDirectory,
+                     FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA, FsCall::OpenFolder,
+                     FsCall::OpenSubfolder, FsCall::GetFolderIdentity, FsCall::FinishFolder}));
 }
 
 }  // namespace

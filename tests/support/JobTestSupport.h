@@ -205,11 +205,12 @@ inline std::vector<TypedCase> TypedForms() {
 }
 
 // A fault sweep fails each call of a clean run in turn: those that can fail are all but
-// FindClose.
+// FindClose and CloseFolder, as FaultFileSystem counts them.
 inline std::vector<CallRecord> Failable(const std::vector<CallRecord>& calls) {
     std::vector<CallRecord> failable;
     for (const CallRecord& record : calls)
-        if (record.call != FsCall::FindClose) failable.push_back(record);
+        if (record.call != FsCall::FindClose && record.call != FsCall::CloseFolder)
+            failable.push_back(record);
     return failable;
 }
 
