@@ -73,6 +73,14 @@ TEST_F(CleanHostileTreeTest, DeepTreeStopsAtThePathLimitWithOneAlert) {
     const std::string deepest = vol.MakeFolderChain(target, name, depth);
     const auto levels = ChainLevels(target, name, depth);
     Clean();
+    if (kHeldFoldersPassThePathLimit) {
+        // Each level is listed and removed by its name in the one above, held open, so the path
+        // limit binds no level: the whole chain goes.
+        ExpectRun({}, true);
+        EXPECT_THAT(Remaining(vol, target), IsEmpty());
+        EXPECT_EQ(ChainLevelsReached(vol.fs(), target, name, depth), 0);
+        return;
+    }
     ASSERT_THAT(op.Alerts(), SizeIs(1));
     const std::string alert = op.Alerts()[0];
     const std::string refused = RefusedLevel(levels, alert);

@@ -58,7 +58,16 @@ TEST_F(CopyHostileTreeTest, PathsAtTheLimitAreCopiedAndPastItTheReportTellsTheTr
         const std::string source = from + "\\" + row.name;
         const std::string target = to + "\\" + row.name;
         ASSERT_THAT(rowOp.LogLines(), SizeIs(3));
-        if (target.size() <= limit || vol.Exists(target)) {
+        if (kHeldFoldersPassThePathLimit && target.size() > limit) {
+            // The link is made by its name in the target folder held open, which no path limit
+            // binds; the host reaches it the same way only.
+            EXPECT_THAT(rowOp.Alerts(), IsEmpty());
+            EXPECT_EQ(rowOp.LogLines().back(), "Completed copying.");
+            FileIdentity made, original;
+            ASSERT_TRUE(EntryIdentity(vol.fs(), to, row.name, made));
+            ASSERT_TRUE(EntryIdentity(vol.fs(), from, row.name, original));
+            EXPECT_EQ(made, original);
+        } else if (target.size() <= limit || vol.Exists(target)) {
             EXPECT_THAT(rowOp.Alerts(), IsEmpty());
             EXPECT_EQ(rowOp.LogLines().back(), "Completed copying.");
             EXPECT_TRUE(vol.SameFile(target, source));
@@ -94,6 +103,15 @@ TEST_P(CopyDeepTreeTest, GoesAsDeepAsTheLimitLetsAndStopsWithOneAlert) {
     const auto targetLevels = ChainLevels(dst, name, depth);
 
     Copy(op, src, dst);
+    if (kHeldFoldersPassThePathLimit) {
+        // Each level is made and listed by its name in the one above, held open, so the path
+        // limit binds no level: the whole chain is copied.
+        EXPECT_THAT(op.Alerts(), IsEmpty());
+        EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Completed copying."));
+        EXPECT_EQ(ChainLevelsReached(vol.fs(), dst, name, depth + 1), depth);
+        EXPECT_TRUE(vol.SameFile(dst + "\\top", src + "\\top"));
+        return;
+    }
     ASSERT_THAT(op.Alerts(), SizeIs(1));
     EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Failed to copy."));
     const std::string alert = op.Alerts()[0];

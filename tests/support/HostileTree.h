@@ -44,6 +44,41 @@ inline std::string FirstLongerThan(const std::vector<std::string>& paths, std::s
     return {};
 }
 
+// Whether a job's calls on a folder it holds open name an entry relative to it, so that no path
+// limit binds how deep it goes: the POSIX layer's do, Win32's still name the whole path.
+#ifdef _WIN32
+inline constexpr bool kHeldFoldersPassThePathLimit = false;
+#else
+inline constexpr bool kHeldFoldersPassThePathLimit = true;
+#endif
+
+// How many levels of the chain folder\name\name\... the file system reaches through folders
+// held open, each opened in the one above: levels past the path limit too.
+inline int ChainLevelsReached(FileSystem& fs, const std::string& folder, const std::string& name,
+                              int depth) {
+    FileSystem::FolderHandle at = fs.OpenFolder(folder);
+    int reached = 0;
+    while (at != FileSystem::kInvalidFolderHandle && reached < depth) {
+        const FileSystem::FolderHandle next = fs.OpenSubfolder(at, name, false);
+        fs.CloseFolder(at);
+        at = next;
+        if (at != FileSystem::kInvalidFolderHandle) ++reached;
+    }
+    if (at != FileSystem::kInvalidFolderHandle) fs.CloseFolder(at);
+    return reached;
+}
+
+// The identity of the entry name of folder, read through the folder held open; false when
+// either cannot be reached.
+inline bool EntryIdentity(FileSystem& fs, const std::string& folder, const std::string& name,
+                          FileIdentity& identity) {
+    const FileSystem::FolderHandle at = fs.OpenFolder(folder);
+    if (at == FileSystem::kInvalidFolderHandle) return false;
+    const bool read = fs.GetEntryIdentity(at, name, identity);
+    fs.CloseFolder(at);
+    return read;
+}
+
 // Names beyond ASCII, in UTF-8: one that the Western code page spells, two that it cannot, and
 // one that it folds onto a plain ASCII name ("lx").
 struct ForeignName {
