@@ -172,10 +172,12 @@ TEST_P(CleanTreeChangesTest, EndsWithOneAlertAndTouchesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, CleanTreeChangesTest,
     ::testing::Values(
-        ChangeCase{"FolderDeletedBeforeItsWalk", FsCall::FindFirstFileA, "s\\*.*", RemoveS,
-                   "Unable to enumerate folder ", "s", kErrorPathNotFound},
-        ChangeCase{"FolderReplacedByAFile", FsCall::FindFirstFileA, "s\\*.*", ReplaceSByAFile,
-                   "Unable to enumerate folder ", "s", kErrorInvalidName},
+        // The folder is held from its opening on, so the change comes just before it; a name
+        // missing from a folder held open is a missing file, one that is no folder says so.
+        ChangeCase{"FolderDeletedBeforeItsWalk", FsCall::OpenSubfolder, "s", RemoveS,
+                   "Unable to enumerate folder ", "s", kErrorFileNotFound},
+        ChangeCase{"FolderReplacedByAFile", FsCall::OpenSubfolder, "s", ReplaceSByAFile,
+                   "Unable to enumerate folder ", "s", kErrorDirectory},
         ChangeCase{"FileDeletedBeforeItsTurn", FsCall::DeleteFileA, "a",
                    [](TestVolume& vol, const std::string& t) { vol.Remove(t + "\\a"); },
                    "Unable to remove file ", "a", kErrorFileNotFound},

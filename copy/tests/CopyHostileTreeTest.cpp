@@ -219,31 +219,32 @@ TEST_P(CopySourceChangesTest, EndsWithOneAlertAndLeavesTheSourceAsTheChangeLeftI
 INSTANTIATE_TEST_SUITE_P(
     Moments, CopySourceChangesTest,
     ::testing::Values(
-        SourceChange{"SubFolderDeletedBeforeItsWalk", FsCall::FindFirstFileA, 1, ListingOfS,
-                     RemoveS,
+        // The folder is held from its opening on, so the change comes just before it; a name
+        // missing from a folder held open is a missing file, one that is no folder says so.
+        SourceChange{"SubFolderDeletedBeforeItsWalk", FsCall::OpenSubfolder, 1, OpeningOfS, RemoveS,
                      [](const std::string& s, const std::string&) {
                          return "Unable to enumerate folder " + s + "\\s";
                      },
-                     kErrorPathNotFound},
+                     kErrorFileNotFound},
         SourceChange{"SubFolderDeletedAfterItsListing", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\s\\c"; }, RemoveS,
                      [](const std::string& s, const std::string& d) {
                          return LinkAlert(d + "\\s\\c", s + "\\s\\c");
                      },
-                     kErrorPathNotFound},
-        SourceChange{"SubFolderReplacedByAFile", FsCall::FindFirstFileA, 1, ListingOfS,
+                     kErrorFileNotFound},
+        SourceChange{"SubFolderReplacedByAFile", FsCall::OpenSubfolder, 1, OpeningOfS,
                      ReplaceSByAFile,
                      [](const std::string& s, const std::string&) {
                          return "Unable to enumerate folder " + s + "\\s";
                      },
-                     kErrorInvalidName},
+                     kErrorDirectory},
         SourceChange{"WholeSourceDeletedBeforeTheFirstLink", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\a"; },
                      [](TestVolume& vol, const std::string& s) { vol.Remove(s); },
                      [](const std::string& s, const std::string& d) {
                          return LinkAlert(d + "\\a", s + "\\a");
                      },
-                     kErrorPathNotFound},
+                     kErrorFileNotFound},
         SourceChange{"FileReplacedByAFolder", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\a"; },
                      ReplaceAByAFolder,

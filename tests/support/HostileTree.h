@@ -157,6 +157,8 @@ struct SourceChange {
 inline std::string ListingOfS(const std::string& src, const std::string&) {
     return Pattern(src + "\\s");
 }
+// The opening of s, from which on the job holds it.
+inline std::string OpeningOfS(const std::string& src, const std::string&) { return src + "\\s"; }
 inline void RemoveS(TestVolume& vol, const std::string& src) { vol.Remove(src + "\\s"); }
 inline void ReplaceSByAFile(TestVolume& vol, const std::string& src) {
     vol.Remove(src + "\\s");
