@@ -126,9 +126,11 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
         EXPECT_EQ(lines[1], "Scanning source folder " + src + " ...");
 
         if (scanning) {
-            // Only enumerations are made while scanning.
+            // Only openings and enumerations are made while scanning.
             ASSERT_TRUE(failed.call == FsCall::FindFirstFileA ||
-                        failed.call == FsCall::FindNextFileA);
+                        failed.call == FsCall::FindNextFileA || failed.call == FsCall::OpenFolder ||
+                        failed.call == FsCall::OpenSubfolder ||
+                        failed.call == FsCall::GetFolderIdentity);
             EXPECT_EQ(lines.size(), 2u) << "a scan failure logged more";
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_THAT(alerts[0], StartsWith("Unable to enumerate folder " + src));
@@ -138,6 +140,10 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                 const std::string folder = actual.path.substr(0, actual.path.size() - 4);
                 EXPECT_EQ(alerts[0],
                           "Unable to enumerate folder " + folder + "\r\n\r\n" + systemText);
+            } else if (failed.call != FsCall::FindNextFileA) {
+                // A folder that could not be opened, or its identity read, by its path.
+                EXPECT_EQ(alerts[0],
+                          "Unable to enumerate folder " + actual.path + "\r\n\r\n" + systemText);
             }
             EXPECT_THAT(Layout(vol, target), ::testing::IsEmpty());
             continue;
@@ -169,25 +175,34 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
             EXPECT_NE(made[k].call, FsCall::FindNextFileA) << "a folder listed after the failure";
             if (made[k].call == FsCall::CreateHardLinkA) ++linksAfter;
         }
-        if (failed.call == FsCall::GetFileAttributesA || failed.call == FsCall::MakeDirectory)
-            EXPECT_EQ(linksAfter, 1u);
-        else
-            EXPECT_EQ(made.size(), n) << "calls were made after the failure";
+        // The link in a folder that could not be made is refused without a call.
+        EXPECT_EQ(linksAfter, 0u);
+        EXPECT_EQ(made.size(), n) << "calls were made after the failure";
+        const bool inTarget = actual.path.rfind(target + "\\", 0) == 0;
 
         switch (failed.call) {
             case FsCall::FindFirstFileA:
             case FsCall::FindNextFileA: {
                 ASSERT_EQ(alerts.size(), 1u);
-                EXPECT_THAT(alerts[0], StartsWith("Unable to enumerate folder " + src + "\\"));
-                EXPECT_THAT(alerts[0], EndsWith("\\\r\n\r\n" + systemText));
+                EXPECT_THAT(alerts[0], StartsWith("Unable to enumerate folder " + src));
+                EXPECT_THAT(alerts[0], EndsWith("\r\n\r\n" + systemText));
                 if (failed.call == FsCall::FindFirstFileA) {
-                    // The level's folder path, which ends in a backslash.
-                    const std::string folder = actual.path.substr(0, actual.path.size() - 3);
+                    // The source by its path, a level below it with a backslash after it.
+                    const std::string top = actual.path.substr(0, actual.path.size() - 4);
+                    const std::string folder = top == src ? top : top + "\\";
                     EXPECT_EQ(alerts[0],
                               "Unable to enumerate folder " + folder + "\r\n\r\n" + systemText);
                 }
                 break;
             }
+            case FsCall::OpenSubfolder:
+                if (!inTarget) {
+                    ASSERT_EQ(alerts.size(), 1u);
+                    EXPECT_EQ(alerts[0], "Unable to enumerate folder " + actual.path + "\r\n\r\n" +
+                                             systemText);
+                    break;
+                }
+                [[fallthrough]];  // a disk folder that could not be reached
             case FsCall::GetFileAttributesA:
             case FsCall::MakeDirectory:
                 // The folder's alert, then the link that could not be made in it.
@@ -208,6 +223,17 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                                          " for source file " + actual.other + "\r\n\r\n" +
                                          systemText);
                 break;
+            case FsCall::OpenFolder:
+            case FsCall::GetFolderIdentity:
+                ASSERT_EQ(alerts.size(), 1u);
+                EXPECT_EQ(alerts[0],
+                          "Unable to enumerate folder " + actual.path + "\r\n\r\n" + systemText);
+                break;
+            case FsCall::FinishFolder:
+                ASSERT_EQ(alerts.size(), 1u);
+                EXPECT_THAT(alerts[0], StartsWith("Unable to set the mode and times of folder " +
+                                                  actual.path));
+                break;
             case FsCall::ResolvePath:
                 // The target once, and each disk folder before it is made sure of.
                 ASSERT_EQ(alerts.size(), 1u);
@@ -218,10 +244,11 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                 ADD_FAILURE() << "a Split run made an unexpected call";
         }
     }
-    EXPECT_THAT(swept, ::testing::IsSupersetOf({FsCall::FindFirstFileA, FsCall::FindNextFileA,
-                                                FsCall::GetFileAttributesA, FsCall::MakeDirectory,
-                                                FsCall::FindCreateHardLinkA,
-                                                FsCall::CreateHardLinkA, FsCall::ResolvePath}));
+    EXPECT_THAT(swept,
+                ::testing::IsSupersetOf(
+                    {FsCall::FindFirstFileA, FsCall::FindNextFileA, FsCall::OpenFolder,
+                     FsCall::OpenSubfolder, FsCall::GetFolderIdentity, FsCall::MakeDirectory,
+                     FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA, FsCall::ResolvePath}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
