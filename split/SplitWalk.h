@@ -38,7 +38,10 @@ WalkRules SplitWalkRules(ListingAlert alert);
 class FolderChain {
   public:
     FolderChain(FileSystem& fs, Operator& op, const HeldFolder& top);
-    ~FolderChain() { TrimTo(0); }
+    // A run that stopped leaves what it made as it was: nothing more is asked of the system.
+    ~FolderChain() {
+        while (!held_.empty()) held_.pop_back();
+    }
     FolderChain(const FolderChain&) = delete;
     FolderChain& operator=(const FolderChain&) = delete;
 

@@ -133,7 +133,10 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                         failed.call == FsCall::GetFolderIdentity);
             EXPECT_EQ(lines.size(), 2u) << "a scan failure logged more";
             ASSERT_EQ(alerts.size(), 1u);
-            EXPECT_THAT(alerts[0], StartsWith("Unable to enumerate folder " + src));
+            // The fewest order holds the target open while it scans, so that no source link
+            // leads into it.
+            const std::string opened = actual.path == target ? target : src;
+            EXPECT_THAT(alerts[0], StartsWith("Unable to enumerate folder " + opened));
             EXPECT_THAT(alerts[0], EndsWith("\r\n\r\n" + systemText));
             if (failed.call == FsCall::FindFirstFileA) {
                 // The folder as the scan was given it, without a backslash after it.
