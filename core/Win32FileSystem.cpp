@@ -150,11 +150,7 @@ HANDLE OpenPin(const std::string& path, bool followLink) {
     HANDLE pin = ::CreateFileA(
         path.c_str(), kPinAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-    if (pin == INVALID_HANDLE_VALUE) {
-        // A missing folder, as the enumeration of its entries has always named it.
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND) ::SetLastError(ERROR_PATH_NOT_FOUND);
-        return pin;
-    }
+    if (pin == INVALID_HANDLE_VALUE) return pin;
     BY_HANDLE_FILE_INFORMATION info;
     DWORD error = 0;
     if (!::GetFileInformationByHandle(pin, &info))
@@ -381,7 +377,12 @@ FileSystem::FolderHandle Win32FileSystem::Hold(void* pin, std::string path) {
 }
 
 FileSystem::FolderHandle Win32FileSystem::OpenFolder(const std::string& path) {
-    return Hold(OpenPin(path, true), path);
+    HANDLE pin = OpenPin(path, true);
+    // A missing top folder, as the enumeration of its entries has always named it; a name
+    // missing from a folder held open stays a missing file.
+    if (pin == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+    return Hold(pin, path);
 }
 
 FileSystem::FolderHandle Win32FileSystem::OpenSubfolder(FolderHandle folder,

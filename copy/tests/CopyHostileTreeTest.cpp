@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kErrorDirectory},
         SourceChange{"WholeSourceDeletedBeforeTheFirstLink", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\a"; },
-                     [](TestVolume& vol, const std::string& s) { vol.Remove(s); },
+                     [](TestVolume& vol, const std::string& s) { vol.RemoveUnlessHeld(s); },
                      [](const std::string& s, const std::string& d) {
                          return LinkAlert(d + "\\a", s + "\\a");
                      },

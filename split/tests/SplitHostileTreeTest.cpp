@@ -83,6 +83,8 @@ class SplitHostileTreeTest : public HostileTreeTest<ProbeFileSystem> {
 
     // Whether a and b name one file, each reached through open folders at any depth.
     bool SameFileBelowRoot(const std::string& a, const std::string& b) {
+        // Past the limit of the program's own folder calls the volume's wide calls still see.
+        if (kWholePaths) return vol.SameFile(a, b);
         FileIdentity first, second;
         return IdentityBelow(vol.fs(), vol.Root(), a, first) &&
                IdentityBelow(vol.fs(), vol.Root(), b, second) && first == second;
@@ -207,22 +209,22 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string& s, const std::string&) {
                          return "Unable to enumerate folder " + s + "\\s";
                      },
-                     // The host opens s by name in the held source: no folder there now.
-                     kWholePaths ? kErrorInvalidName : kErrorDirectory},
+                     // s is opened by name in the held source: no folder there now.
+                     kErrorDirectory},
         SourceChange{"FolderDeletedAfterTheScan", FsCall::OpenSubfolder, 2, OpeningOfS, RemoveS,
                      [](const std::string& s, const std::string&) {
                          return "Unable to enumerate folder " + s + "\\s";
                      },
-                     // The host opens s by name in the held source, which no longer holds it.
-                     kWholePaths ? kErrorPathNotFound : kErrorFileNotFound},
+                     // s is opened by name in the held source, which no longer holds it.
+                     kErrorFileNotFound},
         SourceChange{"FolderDeletedAfterItsListing", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\disk1\\s\\c"; },
                      RemoveS,
                      [](const std::string& s, const std::string& d) {
                          return LinkAlert(d + "\\disk1\\s\\c", s + "\\s\\c");
                      },
-                     // The host links by name in the held s, which no longer holds c.
-                     kWholePaths ? kErrorPathNotFound : kErrorFileNotFound},
+                     // c is linked by name in the held s, which no longer holds it.
+                     kErrorFileNotFound},
         SourceChange{"FileReplacedByAFolderBeforeItsLink", FsCall::CreateHardLinkA, 1,
                      [](const std::string&, const std::string& d) { return d + "\\disk1\\a"; },
                      ReplaceAByAFolder,

@@ -159,7 +159,8 @@ inline std::string ListingOfS(const std::string& src, const std::string&) {
 }
 // The opening of s, from which on the job holds it.
 inline std::string OpeningOfS(const std::string& src, const std::string&) { return src + "\\s"; }
-inline void RemoveS(TestVolume& vol, const std::string& src) { vol.Remove(src + "\\s"); }
+// Where s is held open, Windows keeps it, emptied.
+inline void RemoveS(TestVolume& vol, const std::string& src) { vol.RemoveUnlessHeld(src + "\\s"); }
 inline void ReplaceSByAFile(TestVolume& vol, const std::string& src) {
     vol.Remove(src + "\\s");
     vol.WriteFile(src + "\\s", "s");

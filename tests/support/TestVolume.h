@@ -57,6 +57,9 @@ class TestVolume {
     // Removes a file, a link (never what it leads to) or a folder with everything in it, at any
     // depth.
     void Remove(const std::string& path);
+    // Removes as another program would while a job runs: as Remove does, except that Windows
+    // keeps a folder that a job holds open (emptied of what it could remove). False then.
+    bool RemoveUnlessHeld(const std::string& path);
     // The longest drive path that this platform's narrow file calls take.
     std::size_t LongestPath() const;
     // Makes folder\name\name\... depth levels below folder, deeper than any path limit if asked;

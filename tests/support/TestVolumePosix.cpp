@@ -205,6 +205,11 @@ void TestVolume::Remove(const std::string& path) {
         ADD_FAILURE() << "cannot remove " << path << ": " << std::strerror(errno);
 }
 
+bool TestVolume::RemoveUnlessHeld(const std::string& path) {
+    Remove(path);
+    return true;
+}
+
 std::size_t TestVolume::LongestPath() const {
     // T: stands for hostFolder/t, so a drive path is as long on the host as the host folder
     // more, and the host takes PATH_MAX bytes with the terminator.

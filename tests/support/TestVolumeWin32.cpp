@@ -308,16 +308,32 @@ bool TestVolume::RemovesFolderLinks() const { return !UnderWine(); }
 
 bool TestVolume::KeepsTrailingDots() const { return false; }
 
-void TestVolume::Remove(const std::string& path) {
+namespace {
+
+bool RemoveEntry(const std::string& path) {
     std::wstring wide = Wide(path);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-    bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ::DeleteFileW(wide.c_str()) != 0
-                   : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
-                       ? RemoveLinkOnHost(wide) || ::RemoveDirectoryW(wide.c_str()) != 0
-                       : RemoveTree(wide);
-    if (!removed) ADD_FAILURE() << "cannot remove " << path << ": error " << ::GetLastError();
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ::DeleteFileW(wide.c_str()) != 0
+           : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+               ? RemoveLinkOnHost(wide) || ::RemoveDirectoryW(wide.c_str()) != 0
+               : RemoveTree(wide);
+}
+
+}  // namespace
+
+void TestVolume::Remove(const std::string& path) {
+    if (!RemoveEntry(path))
+        ADD_FAILURE() << "cannot remove " << path << ": error " << ::GetLastError();
+}
+
+bool TestVolume::RemoveUnlessHeld(const std::string& path) {
+    if (RemoveEntry(path)) return true;
+    // A folder held open is opened without leave to delete it.
+    if (::GetLastError() != ERROR_SHARING_VIOLATION)
+        ADD_FAILURE() << "cannot remove " << path << ": error " << ::GetLastError();
+    return false;
 }
 
 std::size_t TestVolume::LongestPath() const { return MAX_PATH - 1; }
