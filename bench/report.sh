@@ -57,6 +57,7 @@ END {
                 target(platform, t, "clean", "rm-rf", 1.0)
                 target(platform, t, "clean", "floor-delete", 1.1)
                 target(platform, t, "split", "copy", 1.3)
+                target(platform, t, "verify", "find", 2.0)
             } else {
                 target(platform, t, "copy", "floor-link", 1.1)
                 target(platform, t, "split", "floor-link", 1.1)

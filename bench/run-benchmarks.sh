@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Times Copy, Split and Clean Target on trees of several shapes, side by side with `cp -al`,
-# `fpart -s`, `rm -rf` and the floor loops, natively and the cross build under Wine, with peak
-# resident memory. Writes bench/results.tsv, bench/results.png and the figures in
-# bench/README.md. See bench/README.md.
+# Times Copy, Split, Clean Target and verify on trees of several shapes, side by side with
+# `cp -al`, `fpart -s`, `rm -rf`, `find -printf %i` and the floor loops, natively and the cross
+# build under Wine, with peak resident memory. Writes bench/results.tsv, bench/results.png and
+# the figures in bench/README.md. See bench/README.md.
 # Usage: bench/run-benchmarks.sh [--quick] [--trees NAMES] [--tools NAMES]
 #   --quick              small trees only, two repetitions: a check that everything runs
 #   --trees NAMES        only these trees, comma-separated (balanced-100k,flat-10k)
@@ -36,7 +36,11 @@ use_wine=1
 [ "${BENCH_NO_WINE:-0}" = 1 ] && use_wine=0
 command -v wine >/dev/null || use_wine=0
 
-for tool in fpart gnuplot /usr/bin/time; do
+# gnuplot draws the figures of a full run only, fpart runs only where its row is chosen.
+needed=(/usr/bin/time)
+[ -n "$only_trees$only_tools" ] || needed+=(gnuplot)
+[ -n "$only_tools" ] && [[ $only_tools != *",fpart,"* ]] || needed+=(fpart)
+for tool in "${needed[@]}"; do
     command -v "$tool" >/dev/null || {
         echo "missing $tool: apt-get install fpart gnuplot-nox time" >&2
         exit 1
@@ -132,6 +136,10 @@ run_tool() {
         rm-rf) full_target && timed sh -c 'rm -rf "$1"/*' sh "$dst" ;;
         clean) full_target && timed "${runner[@]}" clean "$dst_d" ;;
         floor-delete) full_target && timed "${runner[@]}" floor-delete "$dst_d" ;;
+        # The command line's verify of a copy, beside the least a check of links must read:
+        # every entry's inode number in both trees.
+        verify) full_target && timed "$cli" verify --quiet "$src" "$dst" ;;
+        find) full_target && timed find "$src" "$dst" -printf '%i\n' ;;
     esac
 }
 
@@ -198,6 +206,7 @@ native_tools+=(rm-rf)
 have_job clean && native_tools+=(clean) && wine_tools+=(clean)
 native_tools+=(floor-delete)
 wine_tools+=(floor-delete)
+"$cli" verify --help >/dev/null 2>&1 && native_tools+=(verify find)
 # Keeps those of the tools named in the list that --tools gave; all when it gave none.
 chosen() {
     local t
