@@ -140,8 +140,6 @@ class FileSystem {
     // The identity of an entry of an open folder, as GetFileIdentity reads it of its path.
     virtual bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                                   FileIdentity& identity) = 0;
-    // ResolvePath's form of the folder a handle holds, wherever it lies now.
-    virtual bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) = 0;
 
     // The volume rules of a source and target folder (the target may be missing) where the
     // layer speaks host paths; kNotHostPaths where it speaks drive paths.

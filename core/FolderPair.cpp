@@ -1,6 +1,7 @@
 // The checks on a source and target folder pair, in the order the jobs rely on.
 #include "core/FolderPair.h"
 
+#include "core/FolderWalk.h"
 #include "core/Multibyte.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
@@ -57,6 +58,27 @@ bool CheckVolumes(FileSystem& fs, Operator& op, const std::string& source,
     return true;
 }
 
+// The folder held open or, where it is missing, the nearest folder above it that exists.
+HeldFolder OpenNearestFolder(FileSystem& fs, const std::string& folder) {
+    std::vector<std::string> names = SplitAtCharacter(folder, '\\');
+    while (!names.empty() && names.back().empty()) names.pop_back();
+    for (; !names.empty(); names.pop_back()) {
+        std::string path = names.front() + '\\';
+        for (std::size_t i = 1; i < names.size(); ++i) path = JoinPath(path, names[i]);
+        const FileSystem::FolderHandle handle = fs.OpenFolder(path);
+        if (handle != FileSystem::kInvalidFolderHandle) return HeldFolder(fs, handle, path);
+    }
+    return {};
+}
+
+// Whether the folder at inner (or the nearest that exists above it) lies in the open folder outer.
+bool LiesWithinHeld(FileSystem& fs, const std::string& inner, const HeldFolder& outer) {
+    FileIdentity identity;
+    if (!outer.IsOpen() || !fs.GetFolderIdentity(outer.Handle(), identity)) return false;
+    const HeldFolder nearest = OpenNearestFolder(fs, inner);
+    return nearest.IsOpen() && LiesWithin(fs, nearest.Handle(), identity);
+}
+
 }  // namespace
 
 bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
@@ -86,6 +108,18 @@ bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
         return false;
     }
     if (IsFolderWithin(resolvedTarget, resolvedSource)) {
+        op.ShowAlert("Source folder cannot reside under target.");
+        return false;
+    }
+    // What no spelling shows, identities do: a folder mounted a second time is that folder.
+    const HeldFolder heldSource = OpenNearestFolder(fs, source);
+    if (LiesWithinHeld(fs, target, heldSource)) {
+        op.ShowAlert("Target folder cannot reside under source.");
+        return false;
+    }
+    // A missing target holds nothing.
+    const HeldFolder heldTarget(fs, fs.OpenFolder(target), target);
+    if (LiesWithinHeld(fs, source, heldTarget)) {
         op.ShowAlert("Source folder cannot reside under target.");
         return false;
     }

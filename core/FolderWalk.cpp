@@ -141,6 +141,28 @@ bool OpenHeldSubfolder(FileSystem& fs, Operator& op, const HeldFolder& parent,
                   child);
 }
 
+bool LiesWithin(FileSystem& fs, FileSystem::FolderHandle folder, const FileIdentity& outer) {
+    FileIdentity here;
+    if (!fs.GetFolderIdentity(folder, here)) return false;
+    FileSystem::FolderHandle current = FileSystem::kInvalidFolderHandle;
+    FileSystem::FolderHandle from = folder;
+    bool within = here == outer;
+    while (!within) {
+        const FileSystem::FolderHandle up = fs.OpenSubfolder(from, "..", true);
+        if (current != FileSystem::kInvalidFolderHandle) fs.CloseFolder(current);
+        current = from = up;
+        FileIdentity above;
+        // The root is its own parent.
+        if (up == FileSystem::kInvalidFolderHandle || !fs.GetFolderIdentity(up, above) ||
+            above == here)
+            break;
+        within = above == outer;
+        here = above;
+    }
+    if (current != FileSystem::kInvalidFolderHandle) fs.CloseFolder(current);
+    return within;
+}
+
 bool ListHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& folder, bool withSizes,
                     FolderListing& listing, const std::string& shownAs) {
     FolderEnumeration walk(fs, folder.Handle(), withSizes);

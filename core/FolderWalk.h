@@ -98,6 +98,11 @@ bool OpenTopFolder(FileSystem& fs, Operator& op, const std::string& path, HeldFo
 bool OpenHeldSubfolder(FileSystem& fs, Operator& op, const HeldFolder& parent,
                        const std::string& name, bool followLink, HeldFolder& child);
 
+// Whether the open folder, or a folder above it, is the folder of identity outer. Decided by
+// identities, going up through each folder's parent entry, so that no spelling (a second mount
+// of a folder, a link on the way) hides it; a folder above that cannot be opened ends the climb.
+bool LiesWithin(FileSystem& fs, FileSystem::FolderHandle folder, const FileIdentity& outer);
+
 // ListFolder on an open folder; shownAs names it in the alert (its path when empty).
 bool ListHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& folder, bool withSizes,
                     FolderListing& listing, const std::string& shownAs = {});

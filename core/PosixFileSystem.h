@@ -96,7 +96,6 @@ class PosixFileSystem : public FileSystem {
     bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
     bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                           FileIdentity& identity) override;
-    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override;
 
     static constexpr std::size_t kMostHeldDescriptors = 256;
     // How many folder descriptors are open now.
@@ -113,6 +112,8 @@ class PosixFileSystem : public FileSystem {
         std::uint64_t lastUse = 0;
     };
 
+    // Whether a held folder is the root of a drive (never on host paths).
+    bool IsDriveRoot(FolderHandle handle) const;
     // The descriptor of a held folder, taken again if it was let go; -1 with the last error.
     int FolderDescriptor(FolderHandle folder);
     FolderHandle Hold(int fd, FolderHandle parent, const std::string& name,

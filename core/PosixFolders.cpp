@@ -67,6 +67,19 @@ FileSystem::FolderHandle PosixFileSystem::Hold(int fd, FolderHandle parent, cons
     return handle;
 }
 
+bool PosixFileSystem::IsDriveRoot(FolderHandle handle) const {
+    auto it = folders_.find(handle);
+    if (hostPaths_ || it == folders_.end()) return false;
+    for (const auto& drive : drives_) {
+        struct stat st;
+        if (::stat(drive.second.c_str(), &st) == 0 &&
+            it->second->identity == FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                                 static_cast<std::uint64_t>(st.st_ino)})
+            return true;
+    }
+    return false;
+}
+
 int PosixFileSystem::FolderDescriptor(FolderHandle handle) {
     auto it = folders_.find(handle);
     if (it == folders_.end()) {
@@ -137,7 +150,9 @@ FileSystem::FolderHandle PosixFileSystem::OpenSubfolder(FolderHandle folder,
     MakeRoomForDescriptor();
     // On host paths a symbolic link is a file of its own and never followed.
     const bool follow = followLink && !hostPaths_;
-    const int fd = OpenFolderAt(at, name.c_str(), follow ? 0 : O_NOFOLLOW);
+    // As on a drive of the platform, nothing is above a drive's root.
+    const char* entry = name == ".." && IsDriveRoot(folder) ? "." : name.c_str();
+    const int fd = OpenFolderAt(at, entry, follow ? 0 : O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
         struct stat st;
@@ -285,19 +300,6 @@ bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& n
         return FailIn(errno);
     identity.volume = static_cast<std::uint64_t>(st.st_dev);
     identity.index = static_cast<std::uint64_t>(st.st_ino);
-    return true;
-}
-
-bool PosixFileSystem::ResolveOpenFolder(FolderHandle folder, std::string& resolved) {
-    const int fd = FolderDescriptor(folder);
-    if (fd < 0) return false;
-    char buffer[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
-    // Without /proc the folder cannot be named from its descriptor.
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || buffer[0] != '/')
-        return Fail(kErrorCantResolveFilename);
-    resolved = ResolvedForm(std::string(buffer, static_cast<std::size_t>(length)));
     return true;
 }
 

@@ -76,9 +76,6 @@ class ProxyFileSystem : public FileSystem {
                           FileIdentity& identity) override {
         return inner_.GetEntryIdentity(folder, name, identity);
     }
-    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override {
-        return inner_.ResolveOpenFolder(folder, resolved);
-    }
     HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
         return inner_.CheckHostVolume(source, target);
     }

@@ -390,6 +390,9 @@ FileSystem::FolderHandle Win32FileSystem::OpenSubfolder(FolderHandle folder,
     const PinnedFolder* parent = Find(folder);
     if (parent == nullptr) return kInvalidFolderHandle;
     std::string path = JoinPath(parent->path, name);
+    // The parent of the folder held, not of its path's text, which may pass through a link.
+    std::string real;
+    if (name == ".." && SystemNameOf(parent->pin.get(), real)) path = JoinPath(real, name);
     HANDLE pin = OpenPin(path, followLink);
     if (pin != INVALID_HANDLE_VALUE && !followLink && RunsUnderWine() &&
         !IsEntryOf(parent->pin.get(), name, pin)) {
@@ -454,12 +457,6 @@ bool Win32FileSystem::GetEntryIdentity(FolderHandle folder, const std::string& n
                                        FileIdentity& identity) {
     std::string path;
     return EntryPath(folder, name, path) && GetFileIdentity(path, identity);
-}
-
-bool Win32FileSystem::ResolveOpenFolder(FolderHandle folder, std::string& resolved) {
-    const PinnedFolder* held = Find(folder);
-    if (held == nullptr) return false;
-    return SystemNameOf(held->pin.get(), resolved) || ResolvePath(held->path, resolved);
 }
 
 unsigned Win32FileSystem::HardLinkLookups() { return hardLinkLookups; }

@@ -52,7 +52,6 @@ class Win32FileSystem : public FileSystem {
     bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
     bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                           FileIdentity& identity) override;
-    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override;
 
     // How many times the process has looked CreateHardLinkA up so far.
     static unsigned HardLinkLookups();

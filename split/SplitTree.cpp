@@ -40,16 +40,18 @@ class SizeScan : public TreeVisitor {
     std::uint32_t unit_;
 };
 
-// What one placing run holds besides its state: the target open, and as the system resolves it,
-// for a folder link met there.
+// What one placing run holds besides its state: the target open, and its identity, for a folder
+// link met there.
 struct Placement {
     HeldFolder target;
-    std::string resolvedTarget;
+    FileIdentity identity;
 };
 
 bool OpenPlacement(FileSystem& fs, Operator& op, const SplitState& state, Placement& placement) {
-    return OpenTopFolder(fs, op, state.targetFolder, placement.target) &&
-           ResolveFolder(fs, op, state.targetFolder, placement.resolvedTarget);
+    if (!OpenTopFolder(fs, op, state.targetFolder, placement.target)) return false;
+    if (fs.GetFolderIdentity(placement.target.Handle(), placement.identity)) return true;
+    ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(state.targetFolder));
+    return false;
 }
 
 // The folder of a level on the open disk, as its alerts name it.
@@ -98,9 +100,9 @@ class DiskFolders {
         while (chain_.Depth() < names.size()) {
             const std::size_t depth = chain_.Depth();
             const bool disk = depth == 0;
-            const FolderChain::Step step = chain_.EnterOrMake(
-                disk ? state_.diskFolder : names[depth], disk ? nullptr : sources[depth],
-                placement_.resolvedTarget, shownAs);
+            const FolderChain::Step step =
+                chain_.EnterOrMake(disk ? state_.diskFolder : names[depth],
+                                   disk ? nullptr : sources[depth], placement_.identity, shownAs);
             if (step == FolderChain::Step::kEntered) continue;
             linkFails = step == FolderChain::Step::kNotMade;
             return nullptr;

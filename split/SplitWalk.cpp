@@ -91,8 +91,7 @@ FolderChain::Step FolderChain::Enter(const std::string& name) {
 }
 
 FolderChain::Step FolderChain::EnterOrMake(const std::string& name, const HeldFolder* like,
-                                           const std::string& resolvedTarget,
-                                           const std::string& shownAs) {
+                                           const FileIdentity& target, const std::string& shownAs) {
     const HeldFolder& parent = Deepest();
     const std::string path = parent.PathOf(name);
     FileSystem::FolderHandle handle = fs_.OpenSubfolder(parent.Handle(), name, false);
@@ -104,10 +103,7 @@ FolderChain::Step FolderChain::EnterOrMake(const std::string& name, const HeldFo
             // within the target.
             // A layer that never follows one (host paths) keeps it out of the run alike.
             handle = fs_.OpenSubfolder(parent.Handle(), name, true);
-            std::string resolved;
-            if (handle == FileSystem::kInvalidFolderHandle ||
-                !fs_.ResolveOpenFolder(handle, resolved) ||
-                !IsFolderWithin(resolvedTarget, resolved)) {
+            if (handle == FileSystem::kInvalidFolderHandle || !LiesWithin(fs_, handle, target)) {
                 if (handle != FileSystem::kInvalidFolderHandle) fs_.CloseFolder(handle);
                 op_.ShowAlert("Folder " + op_.ShownPath(shownAs) +
                               " leads out of the target folder.");

@@ -61,11 +61,12 @@ class FolderChain {
     // to. kRefused after "Unable to enumerate folder <path>" with the system's words.
     Step Enter(const std::string& name);
     // One folder deeper on a target, made (like like) where missing. A folder link is followed
-    // only when it stays within resolvedTarget, else kRefused after "Folder <shownAs> leads
-    // out of the target folder."; kNotMade after "File <path> exists and is not a folder." or
-    // "Unable to create folder <path>.", when the job's next link there fails too.
-    Step EnterOrMake(const std::string& name, const HeldFolder* like,
-                     const std::string& resolvedTarget, const std::string& shownAs);
+    // only when the folder it leads to lies within the folder of identity target, else kRefused
+    // after "Folder <shownAs> leads out of the target folder."; kNotMade after "File <path> exists
+    // and is not a folder." or "Unable to create folder <path>.", when the job's next link there
+    // fails too.
+    Step EnterOrMake(const std::string& name, const HeldFolder* like, const FileIdentity& target,
+                     const std::string& shownAs);
 
   private:
     struct Held {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copy/CopyTree.h"
+#include "core/FolderPair.h"
 #include "core/SystemError.h"
 #include "tests/support/JobTestSupport.h"
 
@@ -196,12 +197,22 @@ TEST_F(CopyCommandTest, AFolderLinkWhoseIdentityCannotBeReadEndsTheCopy) {
     const std::string words = "\r\n\r\n" + SystemErrorText(vol.fs(), kErrorAccessDenied);
     // The walk reads the top folder's identity as it starts, the link's once it holds it open.
     const std::string unreadable[] = {src, src + "\\ext"};
-    for (int n = 1; n <= 2; ++n) {
+    // Those the pair check reads come first, on a target as deep.
+    std::size_t pairReads = 0;
+    {
+        const std::string target = vol.Path("copy0");
+        vol.MakeFolder(target);
+        FaultFileSystem counting(vol.fs());
+        ScriptedOperator pairOp;
+        ASSERT_TRUE(CheckFolderPair(counting, pairOp, src, target));
+        pairReads = counting.CallsOf(FsCall::GetFolderIdentity).size();
+    }
+    for (std::size_t n = 1; n <= 2; ++n) {
         SCOPED_TRACE(unreadable[n - 1]);
         const std::string target = vol.Path("copy" + std::to_string(n));
         vol.MakeFolder(target);
         FaultFileSystem faulty(vol.fs());
-        faulty.FailNth(FsCall::GetFolderIdentity, n, kErrorAccessDenied);
+        faulty.FailNth(FsCall::GetFolderIdentity, pairReads + n, kErrorAccessDenied);
         ScriptedOperator rowOp;
         RunCopyCommand(faulty, rowOp, src, target);
         EXPECT_THAT(rowOp.Events(),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/FolderPair.h"
+#include "core/ProxyFileSystem.h"
 #include "core/tests/VolumeFixture.h"
 
 namespace tessaline::testing {
@@ -156,6 +157,52 @@ TEST_F(ResolvedFolderPair, NestedFoldersAreRefusedWhateverTheirSpelling) {
     EXPECT_FALSE(volume.Exists(p + "\\x"));
     EXPECT_FALSE(volume.Exists(src + "\\copy"));
     EXPECT_FALSE(volume.Exists(p + "\\longsourcename\\copy"));
+}
+
+// A folder mounted a second time resolves to a spelling of its own, which shows no nesting: the
+// layer in front answers so for the link p\in to the source. The folders themselves still do.
+class SecondMount : public ProxyFileSystem {
+  public:
+    SecondMount(FileSystem& inner, std::string mount) : ProxyFileSystem(inner), mount_(mount) {}
+    bool ResolvePath(const std::string& path, std::string& resolved) override {
+        if (path.rfind(mount_, 0) != 0) return ProxyFileSystem::ResolvePath(path, resolved);
+        resolved = "Q:\\mounted" + path.substr(mount_.size());
+        return true;
+    }
+
+  private:
+    std::string mount_;
+};
+
+TEST_F(ResolvedFolderPair, NestingHiddenFromEverySpellingIsRefused) {
+    struct Case {
+        std::string source;
+        std::string target;
+        std::string alert;
+    };
+    const std::vector<Case> cases = {
+        {src, p + "\\in\\copy", "Target folder cannot reside under source."},
+        {src, p + "\\in\\sub\\new\\deeper", "Target folder cannot reside under source."},
+        {p + "\\in\\sub", src, "Source folder cannot reside under target."},
+        {src + "\\sub", p + "\\in", "Source folder cannot reside under target."},
+    };
+    for (const Case& c : cases) {
+        SecondMount mount(fs, p + "\\in");
+        ScriptedOperator alerts;
+        alerts.Answer(kIdYes);
+        EXPECT_FALSE(CheckFolderPair(mount, alerts, c.source, c.target))
+            << c.source << " / " << c.target;
+        EXPECT_EQ(alerts.Events(), std::vector<OperatorEvent>{Alert(c.alert)})
+            << c.source << " / " << c.target;
+    }
+    EXPECT_TRUE(fs.CallsOf(FsCall::MakeDirectory).empty());
+    EXPECT_EQ(fs.OpenFolders(), 0);
+    // A target beside the second mount still passes.
+    SecondMount mount(fs, p + "\\in");
+    ScriptedOperator yes;
+    yes.Answer(kIdYes);
+    EXPECT_TRUE(CheckFolderPair(mount, yes, src, p + "\\out\\copy"));
+    EXPECT_TRUE(volume.IsFolder(p + "\\out\\copy"));
 }
 
 TEST_F(ResolvedFolderPair, FoldersThatOnlyLookNestedPass) {

@@ -127,11 +127,6 @@ TEST_F(Win32Folders, OpensPlainFoldersAndRefusesWhatIsNone) {
         FileIdentity identity;
         ASSERT_TRUE(fs.GetFolderIdentity(folder, identity));
         EXPECT_EQ(identity, IdentityOfPath(c.folder));
-        std::string resolved;
-        std::string expected;
-        ASSERT_TRUE(fs.ResolveOpenFolder(folder, resolved));
-        ASSERT_TRUE(fs.ResolvePath(c.folder, expected));
-        EXPECT_EQ(resolved, expected);
         fs.CloseFolder(folder);
     }
 }
@@ -193,7 +188,6 @@ TEST_F(Win32Folders, CallsOnAFolderThatIsNotOpenFailWithAnInvalidHandle) {
     ASSERT_TRUE(fs.FindCreateHardLinkA());
     FileEntry entry;
     FileIdentity identity;
-    std::string resolved;
     struct Case {
         const char* what;
         std::function<bool(Folder)> call;
@@ -211,7 +205,6 @@ TEST_F(Win32Folders, CallsOnAFolderThatIsNotOpenFailWithAnInvalidHandle) {
         {"remove", [&](Folder f) { return fs.RemoveSubfolder(f, "sub"); }},
         {"identity", [&](Folder f) { return fs.GetFolderIdentity(f, identity); }},
         {"entry identity", [&](Folder f) { return fs.GetEntryIdentity(f, "sub", identity); }},
-        {"resolve", [&](Folder f) { return fs.ResolveOpenFolder(f, resolved); }},
     };
     for (const Case& c : cases) {
         for (Folder folder : {closed, kNoFolder}) {

@@ -237,21 +237,14 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                 EXPECT_THAT(alerts[0], StartsWith("Unable to set the mode and times of folder " +
                                                   actual.path));
                 break;
-            case FsCall::ResolvePath:
-                // The target once, and each disk folder before it is made sure of.
-                ASSERT_EQ(alerts.size(), 1u);
-                EXPECT_EQ(alerts[0],
-                          "Unable to resolve folder " + actual.path + "\r\n\r\n" + systemText);
-                break;
             default:
                 ADD_FAILURE() << "a Split run made an unexpected call";
         }
     }
-    EXPECT_THAT(swept,
-                ::testing::IsSupersetOf(
-                    {FsCall::FindFirstFileA, FsCall::FindNextFileA, FsCall::OpenFolder,
-                     FsCall::OpenSubfolder, FsCall::GetFolderIdentity, FsCall::MakeDirectory,
-                     FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA, FsCall::ResolvePath}));
+    EXPECT_THAT(swept, ::testing::IsSupersetOf(
+                           {FsCall::FindFirstFileA, FsCall::FindNextFileA, FsCall::OpenFolder,
+                            FsCall::OpenSubfolder, FsCall::GetFolderIdentity, FsCall::MakeDirectory,
+                            FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -350,6 +350,9 @@ TEST_F(SplitTreeTest, EachLevelsFolderIsCheckedOncePerDiskBeforeItsFirstLink) {
     std::vector<std::string> steps;
     for (const CallRecord& record : fs.Calls()) {
         if (record.path.rfind(dst + "\\", 0) != 0) continue;
+        // The pair check climbs from the target through its parents.
+        if (record.path.size() >= 3 && record.path.compare(record.path.size() - 3, 3, "\\..") == 0)
+            continue;
         if (record.call == FsCall::OpenSubfolder) steps.push_back("open " + record.path);
         if (record.call == FsCall::MakeDirectory) steps.push_back("make " + record.path);
         if (record.call == FsCall::CreateHardLinkA) steps.push_back("link " + record.path);

@@ -266,10 +266,4 @@ bool FaultFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& n
     return real_.GetEntryIdentity(folder, name, identity);
 }
 
-bool FaultFileSystem::ResolveOpenFolder(FolderHandle folder, std::string& resolved) {
-    auto it = folders_.find(folder);
-    if (Enter(FsCall::ResolvePath, it == folders_.end() ? std::string() : it->second)) return false;
-    return real_.ResolveOpenFolder(folder, resolved);
-}
-
 }  // namespace tessaline::testing

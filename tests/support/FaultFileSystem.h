@@ -105,7 +105,6 @@ class FaultFileSystem : public FileSystem {
     bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
     bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                           FileIdentity& identity) override;
-    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override;
     // Passed on, never failed: a layer's own answer, not one of the calls a fault sweep counts.
     HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
         return real_.CheckHostVolume(source, target);

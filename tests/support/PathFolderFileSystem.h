@@ -41,9 +41,6 @@ class PathFolderFileSystem : public FileSystem {
                           FileIdentity& identity) override {
         return GetFileIdentity(PathIn(folder, name), identity);
     }
-    bool ResolveOpenFolder(FolderHandle folder, std::string& resolved) override {
-        return ResolvePath(paths_.at(folder), resolved);
-    }
 
   private:
     FolderHandle Hold(const std::string& path) {
