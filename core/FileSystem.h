@@ -47,6 +47,9 @@ struct FileEntry {
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
+    // The mount a folder is reached through, where the platform tells it (else 0); no part of
+    // what the folder is, since a folder mounted twice is one folder.
+    std::uint64_t mount = 0;
     bool operator==(const FileIdentity& other) const {
         return volume == other.volume && index == other.index;
     }

@@ -1,6 +1,7 @@
 // The folders a job holds open on a POSIX host: every call relative to a descriptor.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,10 +46,31 @@ void PosixFileSystem::MakeRoomForDescriptor() {
     }
 }
 
+namespace {
+
+// Device and inode, and the mount where the kernel tells it: a bind mount keeps the device.
+bool IdentityOfDescriptor(int fd, FileIdentity& identity) {
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) == 0) {
+        identity.volume = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+        identity.index = sx.stx_ino;
+        identity.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
+        return true;
+    }
+    // Kernels and sandboxes without statx.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.index = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
 FileSystem::FolderHandle PosixFileSystem::Hold(int fd, FolderHandle parent, const std::string& name,
                                                const std::string& hostPath) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    FileIdentity identity;
+    if (!IdentityOfDescriptor(fd, identity)) {
         FailFromErrno(errno, hostPath);
         ::close(fd);
         return kInvalidFolderHandle;
@@ -58,8 +80,7 @@ FileSystem::FolderHandle PosixFileSystem::Hold(int fd, FolderHandle parent, cons
     folder->parent = parent;
     folder->name = name;
     folder->hostPath = hostPath;
-    folder->identity = {static_cast<std::uint64_t>(st.st_dev),
-                        static_cast<std::uint64_t>(st.st_ino)};
+    folder->identity = identity;
     folder->lastUse = ++useClock_;
     ++heldDescriptors_;
     const FolderHandle handle = nextFolder_++;

@@ -28,7 +28,7 @@ class Walk {
         FileIdentity identity;
         if (!Identity(top, identity)) return false;
         WalkTrail::Step step(trail_, top);
-        return Level({top, empty_, empty_, 0}, identity.volume);
+        return Level({top, empty_, empty_, 0}, identity);
     }
 
   private:
@@ -38,8 +38,8 @@ class Walk {
         return false;
     }
 
-    // volume: the file system the folder lies on.
-    bool Level(const WalkLevel& level, std::uint64_t volume) {
+    // identity: the folder's own, with the file system and mount it lies on.
+    bool Level(const WalkLevel& level, const FileIdentity& identity) {
         if (!visitor_.EnterFolder(level)) return false;
         FolderListing listing;
         const std::string shownAs = rules_.namesFolderWithBackslash && level.depth > 0
@@ -54,14 +54,13 @@ class Walk {
         std::vector<FileEntry>().swap(listing.files);
         const std::vector<FileEntry> folders = std::move(listing.folders);
         for (const FileEntry& subfolder : folders) {
-            if (!Subfolder(level, volume, subfolder)) return false;
+            if (!Subfolder(level, identity, subfolder)) return false;
             if (!visitor_.AfterFolder(level, subfolder)) return false;
         }
         return visitor_.LeaveFolder(level);
     }
 
-    bool Subfolder(const WalkLevel& parent, std::uint64_t parentVolume,
-                   const FileEntry& subfolder) {
+    bool Subfolder(const WalkLevel& parent, const FileIdentity& above, const FileEntry& subfolder) {
         const bool link = IsFolderLink(subfolder);
         if (link && rules_.links == FolderLinks::kNever) return true;
         HeldFolder child;
@@ -72,14 +71,14 @@ class Walk {
         if (!Identity(child, identity)) return false;
         if (link) {
             if (!trail_.MayEnter(op_, child, identity)) return false;
-        } else if (identity.volume != parentVolume) {
+        } else if (identity.volume != above.volume || identity.mount != above.mount) {
             // A mount inside the tree: whatever lies there is not the job's to change.
             op_.ShowAlert("Folder " + op_.ShownPath(child.Path()) + " is on another file system.");
             return false;
         }
         WalkTrail::Step step(trail_, child);
         const std::string relative = BelowTop(parent.relative, subfolder.cFileName);
-        return Level({child, relative, subfolder.cFileName, parent.depth + 1}, identity.volume);
+        return Level({child, relative, subfolder.cFileName, parent.depth + 1}, identity);
     }
 
     FileSystem& fs_;

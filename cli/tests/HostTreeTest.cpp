@@ -163,5 +163,69 @@ TEST(CliOnHost, CleanRefusesTheRootThroughALink) {
     }
 }
 
+// Runs the program in a mount namespace of its own where folder is mounted a second time at
+// mountPoint (a bind mount, so the device stays the same).
+ProcessResult RunWithBindMount(const std::string& folder, const std::string& mountPoint,
+                               std::vector<std::string> arguments) {
+    std::vector<std::string> line = {
+        "-rm", "sh",   "-c",       "mount --bind \"$1\" \"$2\" || exit 99; shift 2; exec \"$@\"",
+        "sh",  folder, mountPoint, ProgramPath()};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return RunProcess("/usr/bin/unshare", line);
+}
+
+// A folder mounted a second time is that folder: a copy into the second mount of its source is
+// refused as a copy into the source, and no job goes into a mount inside its folders, even one of
+// the same file system.
+TEST(CliOnHost, ASecondMountOfAFolderIsThatFolder) {
+    HostFolder work(TemporaryParent());
+    fs::create_directories(work / "src/sub");
+    Write(work / "src/a.txt", "a");
+    fs::create_directories(work / "mount");
+    fs::create_directories(work / "target/inner");
+    fs::create_directories(work / "outside");
+    Write(work / "outside/kept.txt", "kept");
+    const ProcessResult probe = RunWithBindMount(work / "outside", work / "mount", {"--version"});
+    if (probe.exitCode != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
+    struct Row {
+        std::string mounted, at;
+        std::vector<std::string> arguments;
+        std::string alert;
+    };
+    const std::vector<Row> rows = {
+        {work / "src",
+         work / "mount",
+         {"copy", "--yes", work / "src", work / "mount/x"},
+         "Target folder cannot reside under source."},
+        {work / "src",
+         work / "mount",
+         {"copy", "--yes", work / "mount/sub", work / "src"},
+         "Source folder cannot reside under target."},
+        {work / "src",
+         work / "mount",
+         {"verify", work / "src", work / "mount"},
+         "Target folder cannot reside under source."},
+        {work / "outside",
+         work / "target/inner",
+         {"clean", "--yes", work / "target"},
+         "Folder " + (work / "target/inner") + " is on another file system."},
+        {work / "outside",
+         work / "src/sub",
+         {"copy", "--yes", work / "src", work / "copy"},
+         "Folder " + (work / "src/sub") + " is on another file system."},
+    };
+    for (const Row& row : rows) {
+        const ProcessResult result = RunWithBindMount(row.mounted, row.at, row.arguments);
+        EXPECT_EQ(result.exitCode, 1) << row.alert;
+        EXPECT_NE(result.err.find(row.alert + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(Entries(work / "src"),
+                  (std::map<std::string, std::string>{{"a.txt", "f"}, {"sub", "d"}}));
+        EXPECT_EQ(Entries(work / "outside"),
+                  (std::map<std::string, std::string>{{"kept.txt", "f"}}));
+    }
+    // The copy stopped at the mount, before anything was made for it.
+    EXPECT_EQ(Entries(work / "copy"), (std::map<std::string, std::string>{{"a.txt", "f"}}));
+}
+
 }  // namespace
 }  // namespace tessaline::cli::testing
