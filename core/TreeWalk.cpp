@@ -28,7 +28,7 @@ class Walk {
         FileIdentity identity;
         if (!Identity(top, identity)) return false;
         WalkTrail::Step step(trail_, top);
-        return Level({top, empty_, empty_, 0}, identity);
+        return Level({top, empty_, empty_, 0, identity});
     }
 
   private:
@@ -38,8 +38,7 @@ class Walk {
         return false;
     }
 
-    // identity: the folder's own, with the file system and mount it lies on.
-    bool Level(const WalkLevel& level, const FileIdentity& identity) {
+    bool Level(const WalkLevel& level) {
         if (!visitor_.EnterFolder(level)) return false;
         FolderListing listing;
         const std::string shownAs = rules_.namesFolderWithBackslash && level.depth > 0
@@ -54,13 +53,14 @@ class Walk {
         std::vector<FileEntry>().swap(listing.files);
         const std::vector<FileEntry> folders = std::move(listing.folders);
         for (const FileEntry& subfolder : folders) {
-            if (!Subfolder(level, identity, subfolder)) return false;
+            if (!Subfolder(level, subfolder)) return false;
             if (!visitor_.AfterFolder(level, subfolder)) return false;
         }
         return visitor_.LeaveFolder(level);
     }
 
-    bool Subfolder(const WalkLevel& parent, const FileIdentity& above, const FileEntry& subfolder) {
+    bool Subfolder(const WalkLevel& parent, const FileEntry& subfolder) {
+        const FileIdentity& above = parent.identity;
         const bool link = IsFolderLink(subfolder);
         if (link && rules_.links == FolderLinks::kNever) return true;
         HeldFolder child;
@@ -78,7 +78,7 @@ class Walk {
         }
         WalkTrail::Step step(trail_, child);
         const std::string relative = BelowTop(parent.relative, subfolder.cFileName);
-        return Level({child, relative, subfolder.cFileName, parent.depth + 1}, identity);
+        return Level({child, relative, subfolder.cFileName, parent.depth + 1, identity});
     }
 
     FileSystem& fs_;

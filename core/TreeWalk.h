@@ -36,6 +36,7 @@ struct WalkLevel {
     const std::string& relative;
     const std::string& name;  // in its parent; empty for the top
     std::size_t depth;
+    const FileIdentity& identity;  // as the walk opened it
 };
 
 // What a job does as the walk meets a tree. Every hook may end the walk by returning false,

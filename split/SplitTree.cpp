@@ -245,10 +245,9 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
                 anyFolder = true;
                 folder = files.FolderOf(file);
                 relativePath = files.FolderPath(folder);
+                const std::vector<SourceFiles::Step> steps = files.FolderSteps(folder);
                 std::vector<std::string> names{""};
-                if (!relativePath.empty())
-                    for (std::string& name : SplitAtCharacter(relativePath, '\\'))
-                        names.push_back(std::move(name));
+                for (const SourceFiles::Step& step : steps) names.push_back(step.name);
                 // The disk's folders go before the source's they are made like.
                 std::size_t keep = 0;
                 while (keep < source.Depth() && keep + 1 < names.size() &&
@@ -257,7 +256,8 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
                 if (!diskFolders.Leave(keep + 1) || !source.TrimTo(keep)) return false;
                 std::vector<const HeldFolder*> sources{&sourceTop};
                 while (source.Depth() + 1 < names.size())
-                    if (source.Enter(names[source.Depth() + 1]) != FolderChain::Step::kEntered)
+                    if (source.Enter(steps[source.Depth()].name, steps[source.Depth()].identity) !=
+                        FolderChain::Step::kEntered)
                         return false;
                 for (std::size_t depth = 1; depth < names.size(); ++depth)
                     sources.push_back(&source.At(depth));

@@ -16,6 +16,14 @@ namespace {
 class Collector : public TreeVisitor {
   public:
     explicit Collector(SourceFiles& files) : files_(files) {}
+    bool EnterFolder(const WalkLevel& level) override {
+        files_.EnterFolder(level.name, level.identity);
+        return true;
+    }
+    bool LeaveFolder(const WalkLevel&) override {
+        files_.LeaveFolder();
+        return true;
+    }
     bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
         files_.AddFolder(level.relative, files);
         return true;
@@ -74,7 +82,7 @@ bool FolderChain::TrimTo(std::size_t depth) {
     return true;
 }
 
-FolderChain::Step FolderChain::Enter(const std::string& name) {
+FolderChain::Step FolderChain::Enter(const std::string& name, const FileIdentity& expected) {
     const HeldFolder& parent = Deepest();
     FileSystem::FolderHandle handle = fs_.OpenSubfolder(parent.Handle(), name, false);
     // A folder link that the walk went through when it listed the tree.
@@ -86,7 +94,18 @@ FolderChain::Step FolderChain::Enter(const std::string& name) {
                         "Unable to enumerate folder " + op_.ShownPath(parent.PathOf(name)));
         return Step::kRefused;
     }
-    held_.push_back({name, HeldFolder(fs_, handle, parent.PathOf(name)), nullptr});
+    HeldFolder held(fs_, handle, parent.PathOf(name));
+    FileIdentity identity;
+    if (!fs_.GetFolderIdentity(handle, identity)) {
+        ReportLastError(op_, fs_, "Unable to enumerate folder " + op_.ShownPath(held.Path()));
+        return Step::kRefused;
+    }
+    // Its files were listed in the folder the walk found here: another one's are not those.
+    if (identity != expected) {
+        op_.ShowAlert("Folder " + op_.ShownPath(held.Path()) + " changed while it was split.");
+        return Step::kRefused;
+    }
+    held_.push_back({name, std::move(held), nullptr});
     return Step::kEntered;
 }
 
@@ -128,13 +147,28 @@ FolderChain::Step FolderChain::EnterOrMake(const std::string& name, const HeldFo
     return Step::kEntered;
 }
 
+void SourceFiles::EnterFolder(const std::string& name, const FileIdentity& identity) {
+    if (!keepNames_) return;
+    Folder folder;
+    folder.parent = open_.empty() ? 0 : open_.back();
+    folder.identity = identity;
+    const std::string parentPath = open_.empty() ? std::string() : FolderPath(open_.back());
+    const std::string path = open_.empty() ? std::string() : BelowFolder(parentPath, name);
+    folder.name = {text_.size(), name.size()};
+    text_ += name;
+    folder.path = {text_.size(), path.size()};
+    text_ += path;
+    open_.push_back(static_cast<std::uint32_t>(folders_.size()));
+    folders_.push_back(folder);
+}
+
+void SourceFiles::LeaveFolder() {
+    if (!open_.empty()) open_.pop_back();
+}
+
 void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<FileEntry>& files) {
     if (files.empty()) return;
-    const auto folder = static_cast<std::uint32_t>(folders_.size());
-    if (keepNames_) {
-        folders_.push_back({text_.size(), relativePath.size()});
-        text_ += relativePath;
-    }
+    const std::uint32_t folder = open_.empty() ? 0 : open_.back();
     for (const FileEntry& file : files) {
         const std::uint64_t size = RoundedSize(file, SplitBlockSize);
         sizes_.push_back(size);
@@ -151,7 +185,16 @@ void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<F
 std::uint32_t SourceFiles::FolderOf(std::size_t file) const { return files_[file].folder; }
 
 std::string SourceFiles::FolderPath(std::uint32_t folder) const {
-    return Text(folders_[folder].offset, folders_[folder].length);
+    return Text(folders_[folder].path.offset, folders_[folder].path.length);
+}
+
+std::vector<SourceFiles::Step> SourceFiles::FolderSteps(std::uint32_t folder) const {
+    std::vector<Step> steps;
+    // The top is its own parent.
+    for (std::uint32_t at = folder; at != 0; at = folders_[at].parent)
+        steps.push_back(
+            {Text(folders_[at].name.offset, folders_[at].name.length), folders_[at].identity});
+    return {steps.rbegin(), steps.rend()};
 }
 
 std::string SourceFiles::Name(std::size_t file) const {

@@ -58,8 +58,9 @@ class FolderChain {
 
     enum class Step { kEntered, kRefused, kNotMade };
     // One folder deeper, into name: an existing folder, or (a folder link) the folder it leads
-    // to. kRefused after "Unable to enumerate folder <path>" with the system's words.
-    Step Enter(const std::string& name);
+    // to, which must be the folder of identity expected. kRefused after "Unable to enumerate
+    // folder <path>" with the system's words, or "Folder <path> changed while it was split."
+    Step Enter(const std::string& name, const FileIdentity& expected);
     // One folder deeper on a target, made (like like) where missing. A folder link is followed
     // only when the folder it leads to lies within the folder of identity target, else kRefused
     // after "Folder <shownAs> leads out of the target folder."; kNotMade after "File <path> exists
@@ -90,7 +91,11 @@ class SourceFiles {
     SourceFiles(bool keepNames, std::uint64_t capacity)
         : keepNames_(keepNames), capacity_(capacity) {}
 
-    // Adds a folder's files (relativePath below the source) in the order given.
+    // The walk goes into a folder (name in the folder it is in; empty for the top), open as
+    // identity, and out of it again; the files added in between are its own.
+    void EnterFolder(const std::string& name, const FileIdentity& identity);
+    void LeaveFolder();
+    // Adds the current folder's files (relativePath below the source) in the order given.
     void AddFolder(const std::string& relativePath, const std::vector<FileEntry>& files);
 
     std::size_t Count() const { return sizes_.size(); }
@@ -101,6 +106,13 @@ class SourceFiles {
     // Only when names are kept. The folder is an index that differs between folders.
     std::uint32_t FolderOf(std::size_t file) const;
     std::string FolderPath(std::uint32_t folder) const;
+    // The folders from the top's first subfolder down to folder, each name in the one above and
+    // the identity the walk found it with.
+    struct Step {
+        std::string name;
+        FileIdentity identity;
+    };
+    std::vector<Step> FolderSteps(std::uint32_t folder) const;
     std::string Name(std::size_t file) const;
     // The file's path below the source, backslashes between the names.
     std::string RelativePath(std::size_t file) const;
@@ -111,6 +123,12 @@ class SourceFiles {
     struct Span {
         std::size_t offset;
         std::size_t length;
+    };
+    struct Folder {
+        Span path;  // below the source
+        Span name;  // in its parent
+        std::uint32_t parent;
+        FileIdentity identity;
     };
     struct File {
         std::uint32_t folder;
@@ -127,7 +145,8 @@ class SourceFiles {
     std::vector<std::uint64_t> sizes_;
     std::uint64_t total_ = 0;
     std::string text_;
-    std::vector<Span> folders_;
+    std::vector<Folder> folders_;
+    std::vector<std::uint32_t> open_;  // the folders the walk is in, the deepest last
     std::vector<File> files_;
     std::vector<std::string> tooLarge_;
 };

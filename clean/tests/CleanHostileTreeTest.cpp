@@ -176,6 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         // missing from a folder held open is a missing file, one that is no folder says so.
         ChangeCase{"FolderDeletedBeforeItsWalk", FsCall::OpenSubfolder, "s", RemoveS,
                    "Unable to enumerate folder ", "s", kErrorFileNotFound},
+        ChangeCase{"FolderSwappedForALinkAfterItsListing", FsCall::OpenSubfolder, "s",
+                   [](TestVolume& vol, const std::string& t) { SwapSForALinkOutside(vol, t); },
+                   "Unable to enumerate folder ", "s", kErrorCantResolveFilename},
         ChangeCase{"FolderReplacedByAFile", FsCall::OpenSubfolder, "s", ReplaceSByAFile,
                    "Unable to enumerate folder ", "s", kErrorDirectory},
         ChangeCase{"FileDeletedBeforeItsTurn", FsCall::DeleteFileA, "a",

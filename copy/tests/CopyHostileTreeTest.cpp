@@ -201,6 +201,30 @@ TEST_F(CopyHostileTreeTest, NameFoldedOntoASiblingNeverLinksTheWrongFile) {
     }
 }
 
+// A folder the copy made is exchanged for a link to a folder outside before its first link: the
+// copy goes on in the folder it holds, which is gone, and never into the link. Windows keeps a
+// folder held open, so there the exchange fails and the copy completes.
+TEST_F(CopyHostileTreeTest, AMadeFolderSwappedForALinkLeadsNoLinkOutside) {
+    vol.MakeFolder(src + "\\s");
+    vol.WriteFile(src + "\\s\\c", "c");
+    bool swapped = false;
+    fs.BeforeCall(FsCall::CreateHardLinkA, dst + "\\s\\c",
+                  [&] { swapped = SwapSForALinkOutside(vol, dst); });
+    Copy(op, src, dst);
+    if (swapped) {
+        EXPECT_THAT(op.Events(), ElementsAre(Log(""), Log(Opening(src, dst)),
+                                             Alert(LinkAlert(dst + "\\s\\c", src + "\\s\\c") +
+                                                   Words(kErrorFileNotFound)),
+                                             Log("Failed to copy.")));
+        vol.Remove(dst + "\\s");
+    } else {
+        EXPECT_THAT(op.LogLines(), ElementsAre("", Opening(src, dst), "Completed copying."));
+        EXPECT_TRUE(vol.SameFile(dst + "\\s\\c", src + "\\s\\c"));
+    }
+    EXPECT_EQ(TreePicture(vol, outside),
+              (std::map<std::string, std::string>{{"keep", "file:keep"}}));
+}
+
 class CopySourceChangesTest : public CopyHostileTreeTest,
                               public ::testing::WithParamInterface<SourceChange> {};
 
@@ -232,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                          return LinkAlert(d + "\\s\\c", s + "\\s\\c");
                      },
                      kErrorFileNotFound},
+        // Listed as a folder, found a link when it is opened: never entered.
+        SourceChange{"SubFolderSwappedForALinkAfterItsListing", FsCall::OpenSubfolder, 1,
+                     OpeningOfS,
+                     [](TestVolume& vol, const std::string& s) { SwapSForALinkOutside(vol, s); },
+                     [](const std::string& s, const std::string&) {
+                         return "Unable to enumerate folder " + s + "\\s";
+                     },
+                     kErrorCantResolveFilename},
         SourceChange{"SubFolderReplacedByAFile", FsCall::OpenSubfolder, 1, OpeningOfS,
                      ReplaceSByAFile,
                      [](const std::string& s, const std::string&) {

@@ -211,6 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      // s is opened by name in the held source: no folder there now.
                      kErrorDirectory},
+        SourceChange{"FolderSwappedForALinkAfterTheScan", FsCall::OpenSubfolder, 2, OpeningOfS,
+                     [](TestVolume& vol, const std::string& s) { SwapSForALinkOutside(vol, s); },
+                     [](const std::string& s, const std::string&) {
+                         return "Unable to enumerate folder " + s + "\\s";
+                     },
+                     kErrorCantResolveFilename},
         SourceChange{"FolderDeletedAfterTheScan", FsCall::OpenSubfolder, 2, OpeningOfS, RemoveS,
                      [](const std::string& s, const std::string&) {
                          return "Unable to enumerate folder " + s + "\\s";
@@ -233,6 +239,56 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      kErrorAccessDenied}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The disk folder is exchanged for a link to a folder outside before its first link: the run goes
+// on in the folder it holds, which is gone, and never into the link. Windows keeps a folder held
+// open, so there the exchange fails and the run completes.
+TEST_F(SplitHostileTreeTest, ADiskFolderSwappedForALinkLeadsNoLinkOutside) {
+    vol.MakeFolder(src);
+    vol.WriteFile(src + "\\a", "a");
+    bool swapped = false;
+    fs.BeforeCall(FsCall::CreateHardLinkA, dst + "\\disk1\\a", [&] {
+        swapped = vol.RemoveUnlessHeld(dst + "\\disk1");
+        if (swapped) vol.MakeFolderLink(dst + "\\disk1", outside);
+    });
+    Split(op, src, dst);
+    if (swapped) {
+        EXPECT_THAT(op.Events(),
+                    ElementsAreArray(Placing(src, dst,
+                                             {Alert(LinkAlert(dst + "\\disk1\\a", src + "\\a") +
+                                                    Words(kErrorFileNotFound)),
+                                              Log("FAILED TO SPLIT.")})));
+        vol.Remove(dst + "\\disk1");
+    } else {
+        EXPECT_THAT(op.Events(), ElementsAreArray(Placing(src, dst, {Completed()})));
+    }
+    EXPECT_EQ(TreePicture(vol, outside),
+              (std::map<std::string, std::string>{{"keep", "file:keep"}}));
+}
+
+// The fewest order places the files its scan listed, so the folder it goes back to for them must
+// be the one it listed, not a link to another put in its place.
+TEST_F(SplitHostileTreeTest, TheFewestOrderLinksOnlyFromTheFoldersItListed) {
+    vol.WriteFile(outside + "\\c", "outside c");
+    vol.MakeFolder(src + "\\s");
+    vol.WriteFile(src + "\\a", "a");
+    vol.WriteFile(src + "\\s\\c", "c");
+    vol.MakeFolder(dst);
+    bool came = false;
+    // The scan opens s first, the placement again.
+    fs.BeforeCall(
+        FsCall::OpenSubfolder, src + "\\s", [&] { came = SwapSForALinkOutside(vol, src); }, 2);
+    SplitState state;
+    RunSplitCommand(fs, op, src, dst, "80", state, SplitOrder::kFewest);
+    ASSERT_TRUE(came);
+    EXPECT_THAT(op.Events(), ElementsAreArray(Placing(
+                                 src, dst,
+                                 {Alert("Folder " + src + "\\s changed while it was split."),
+                                  Log("FAILED TO SPLIT.")})));
+    EXPECT_FALSE(vol.Exists(dst + "\\disk1\\s\\c"));
+    EXPECT_EQ(vol.LinkCount(outside + "\\c"), 1u);
+    vol.Remove(src + "\\s");
+}
 
 // A file that is a symbolic link is placed as the platform shows it: as a name for the link
 // itself where it is listed as a link (the host), as a name for the file it leads to where the

@@ -165,6 +165,12 @@ inline void ReplaceSByAFile(TestVolume& vol, const std::string& src) {
     vol.Remove(src + "\\s");
     vol.WriteFile(src + "\\s", "s");
 }
+// s exchanged for a link to the folder "outside" beside the tree, where s can be removed.
+inline bool SwapSForALinkOutside(TestVolume& vol, const std::string& folder) {
+    if (!vol.RemoveUnlessHeld(folder + "\\s")) return false;
+    vol.MakeFolderLink(folder + "\\s", vol.Path("outside"));
+    return true;
+}
 inline void ReplaceAByAFolder(TestVolume& vol, const std::string& src) {
     vol.Remove(src + "\\a");
     vol.MakeFolder(src + "\\a");
