@@ -129,6 +129,12 @@ run_tool() {
             ;;
         # The command line's plan, as a user runs it on host paths.
         cli-plan) empty_target && timed "$cli" split "$src" "$dst" --size "$split_mb" --plan --quiet ;;
+        # The jobs as the command line runs them: host paths, the host's rules for a deletion.
+        cli-copy) empty_target && timed "$cli" copy --yes --quiet "$src" "$dst" ;;
+        cli-split)
+            empty_target && timed "$cli" split --yes --quiet "$src" "$dst" --size "$split_mb"
+            ;;
+        cli-clean) full_target && timed "$cli" clean --yes --quiet "$dst" ;;
         fpart)
             rm -rf "$work/fpart" && mkdir "$work/fpart"
             timed fpart -L -s $((split_mb * 1048576)) -r 2048 -o "$work/fpart/bag" "$src"
@@ -147,12 +153,14 @@ run_tool() {
 check_tool() {
     local tool=$1 found
     case $tool in
-        cp-al | copy | floor-link | split | split-fewest) found=$(count_files "$dst") ;;
-        rm-rf | clean | floor-delete) found=$(find "$dst" -mindepth 1 | wc -l) ;;
+        cp-al | copy | floor-link | split | split-fewest | cli-copy | cli-split)
+            found=$(count_files "$dst")
+            ;;
+        rm-rf | clean | floor-delete | cli-clean) found=$(find "$dst" -mindepth 1 | wc -l) ;;
         *) return 0 ;;
     esac
     local want=$files
-    case $tool in rm-rf | clean | floor-delete) want=0 ;; esac
+    case $tool in rm-rf | clean | floor-delete | cli-clean) want=0 ;; esac
     if [ "$found" -ne "$want" ]; then
         echo "CHECK FAILED: $tool on $tree left $found entries, expected $want" >&2
         exit 1
@@ -207,6 +215,7 @@ have_job clean && native_tools+=(clean) && wine_tools+=(clean)
 native_tools+=(floor-delete)
 wine_tools+=(floor-delete)
 "$cli" verify --help >/dev/null 2>&1 && native_tools+=(verify find)
+native_tools+=(cli-copy cli-split cli-clean)
 # Keeps those of the tools named in the list that --tools gave; all when it gave none.
 chosen() {
     local t
