@@ -33,8 +33,8 @@ void DescribeDisks(const SourceFiles& files, const std::vector<std::int32_t>& di
 }  // namespace
 
 bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                         const std::string& targetText, const std::string& sizeText,
-                         SplitOrder order, bool listFiles, SplitPlan& plan) {
+                         const std::string& targetText, const SplitSize& size, SplitOrder order,
+                         bool listFiles, SplitPlan& plan) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -47,12 +47,12 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
         return false;
     }
     if (!CheckFolderVolumes(fs, op, source, target)) return false;
-    std::uint32_t megabytes = 0;
-    if (!ParseSplitSize(op, sizeText, megabytes)) return false;
+    std::uint64_t capacity = 0;
+    if (!SplitCapacity(op, size, capacity)) return false;
 
     plan = SplitPlan{};
     plan.order = order;
-    plan.capacity = megabytes * kBytesPerMegabyte;
+    plan.capacity = capacity;
     SourceFiles files(listFiles, plan.capacity);
     // No link can lead into a target that is not there yet.
     if (!CollectSourceFiles(fs, op, source, FolderExists(fs, target) ? target : std::string(),

@@ -8,6 +8,7 @@
 #include "core/FileSystem.h"
 #include "core/Operator.h"
 #include "split/DiskPacking.h"
+#include "split/SplitRules.h"
 
 namespace tessaline {
 
@@ -44,7 +45,7 @@ struct SplitPlan {
 // after one alert (a refused check, a folder that cannot be listed, a folder link leading back); a
 // file too large is no failure here but shows in plan.tooLarge.
 bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                         const std::string& targetText, const std::string& sizeText,
-                         SplitOrder order, bool listFiles, SplitPlan& plan);
+                         const std::string& targetText, const SplitSize& size, SplitOrder order,
+                         bool listFiles, SplitPlan& plan);
 
 }  // namespace tessaline

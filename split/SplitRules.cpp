@@ -52,6 +52,17 @@ bool ParseSplitSize(Operator& op, const std::string& text, std::uint32_t& megaby
     return true;
 }
 
+bool SplitCapacity(Operator& op, const SplitSize& size, std::uint64_t& capacity) {
+    if (size.bytes != 0) {
+        capacity = size.bytes;
+        return true;
+    }
+    std::uint32_t megabytes = 0;
+    if (!ParseSplitSize(op, size.text, megabytes)) return false;
+    capacity = megabytes * kBytesPerMegabyte;
+    return true;
+}
+
 std::uint64_t RoundedSize(const FileEntry& entry, std::uint32_t unit) {
     const std::uint64_t size =
         (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;

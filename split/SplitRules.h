@@ -22,6 +22,24 @@ inline constexpr std::uint64_t kBytesPerMegabyte = 1048576;
 // not a number, too large) and returns false, with megabytes unchanged.
 bool ParseSplitSize(Operator& op, const std::string& text, std::uint32_t& megabytes);
 
+// The disk size a run is given: the dialog's selector text, checked by ParseSplitSize when the
+// run starts, or a capacity in bytes that the command line has checked already.
+struct SplitSize {
+    // Implicit: the dialog and its tests pass the selector's text as it is.
+    SplitSize(const std::string& selectorText) : text(selectorText) {}
+    SplitSize(const char* selectorText) : text(selectorText) {}
+    static SplitSize Bytes(std::uint64_t capacity) {
+        SplitSize size("");
+        size.bytes = capacity;
+        return size;
+    }
+    std::string text;
+    std::uint64_t bytes = 0;  // when not 0, the capacity itself and text unused
+};
+
+// The capacity in bytes of a size; false after ParseSplitSize's alert.
+bool SplitCapacity(Operator& op, const SplitSize& size, std::uint64_t& capacity);
+
 // The entry's 64-bit size rounded up to a multiple of unit (0 stays 0). A size so close to the
 // 64-bit limit that rounding would wrap counts as the largest value, which fits no disk.
 std::uint64_t RoundedSize(const FileEntry& entry, std::uint32_t unit);

@@ -316,16 +316,15 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                     const std::string& targetText, const std::string& sizeText, SplitState& state,
+                     const std::string& targetText, const SplitSize& size, SplitState& state,
                      SplitOrder order) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
     if (!CheckFolderPair(fs, op, source, target)) return false;
-    std::uint32_t megabytes = 0;
-    if (!ParseSplitSize(op, sizeText, megabytes)) return false;
-    const std::uint64_t capacity = megabytes * kBytesPerMegabyte;
+    std::uint64_t capacity = 0;
+    if (!SplitCapacity(op, size, capacity)) return false;
 
     op.AppendLog("");
     op.AppendLog("Scanning source folder " + op.ShownPath(source) + " ...");

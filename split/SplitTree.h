@@ -8,6 +8,7 @@
 #include "core/FileSystem.h"
 #include "core/Operator.h"
 #include "split/DiskPacking.h"
+#include "split/SplitRules.h"
 
 namespace tessaline {
 
@@ -43,7 +44,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 // after the other, each disk's files in walk order. The state ends as with kKeep: the last
 // disk's number and the bytes on it.
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                     const std::string& targetText, const std::string& sizeText, SplitState& state,
+                     const std::string& targetText, const SplitSize& size, SplitState& state,
                      SplitOrder order = SplitOrder::kKeep);
 
 }  // namespace tessaline
