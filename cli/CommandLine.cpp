@@ -1,7 +1,11 @@
 // The console program's arguments.
 #include "cli/CommandLine.h"
 
+#include <cctype>
 #include <cstddef>
+#include <limits>
+
+#include "split/SplitRules.h"
 
 namespace tessaline::cli {
 
@@ -20,6 +24,45 @@ constexpr CommandName kCommands[] = {
     {"clean", Command::kClean, 1, "DST"},
     {"verify", Command::kVerify, 2, "SRC DST"},
 };
+
+// The media in 2048-byte sectors, as their makers count them.
+struct Medium {
+    const char* name;
+    std::uint64_t sectors;
+};
+
+constexpr Medium kMedia[] = {
+    {"cd", 360000},       // 80 minutes
+    {"dvd", 2295104},     // single layer
+    {"dvd-dl", 4173824},  // dual layer
+    {"bd", 12219392},     // single layer, 25 GB
+    {"bd-dl", 24438784},  // dual layer, 50 GB
+};
+
+struct Unit {
+    const char* name;
+    std::uint64_t bytes;
+};
+
+constexpr std::uint64_t kKibi = 1024;
+constexpr Unit kUnits[] = {
+    {"b", 1},
+    {"k", kKibi},
+    {"kib", kKibi},
+    {"m", kKibi* kKibi},
+    {"mib", kKibi* kKibi},
+    {"g", kKibi* kKibi* kKibi},
+    {"gib", kKibi* kKibi* kKibi},
+    {"t", kKibi* kKibi* kKibi* kKibi},
+    {"tib", kKibi* kKibi* kKibi* kKibi},
+    {"kb", 1000},
+    {"mb", 1000000},
+    {"gb", 1000000000},
+    {"tb", 1000000000000},
+};
+
+// A media name or a size with a unit holds at least one sector.
+constexpr std::uint64_t kSmallestDiskBytes = 2048;
 
 const CommandName* FindCommand(const std::string& name) {
     for (const CommandName& command : kCommands)
@@ -42,6 +85,11 @@ bool Asks(Command command) {
     return command == Command::kCopy || command == Command::kSplit || command == Command::kClean;
 }
 
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // One option with its value, "--size 740" or "--size=740"; false when it is not this option.
 // A missing value is an error.
 bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& name,
@@ -62,28 +110,50 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, const 
     return false;
 }
 
+struct Seen {
+    bool answer = false;
+    bool size = false;
+    bool order = false;
+};
+
 bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, CommandLine& line,
-                 bool& answerGiven, std::string& error) {
+                 Seen& seen, std::string& error) {
     const std::string& argument = arguments[i];
     const std::string command = NameOf(line.command).name;
     const auto onlyFor = [&](bool allowed) {
         return allowed ? true : Fail(error, "option " + argument + " is not one of " + command);
     };
+    const auto once = [&](bool& given, const std::string& name) {
+        if (given) return Fail(error, "option " + name + " given more than once");
+        given = true;
+        return true;
+    };
     if (argument == "--help" || argument == "-h") {
         line.help = true;
+        return true;
+    }
+    if (argument == "--version") {
+        line.version = true;
         return true;
     }
     if (argument == "--quiet" || argument == "-q") {
         line.quiet = true;
         return true;
     }
-    if (argument == "--yes" || argument == "-y" || argument == "--no" || argument == "-n") {
+    if (argument == "--yes" || argument == "-y" || argument == "--no") {
         if (!onlyFor(Asks(line.command))) return false;
-        const Answer answer = argument == "--yes" || argument == "-y" ? Answer::kYes : Answer::kNo;
-        if (answerGiven && answer != line.answer)
+        const Answer answer = argument == "--no" ? Answer::kNo : Answer::kYes;
+        if (seen.answer && answer != line.answer)
             return Fail(error, "--yes and --no cannot both be given");
         line.answer = answer;
-        answerGiven = true;
+        seen.answer = true;
+        return true;
+    }
+    if (argument == "--dry-run" || argument == "-n") {
+        if (line.command == Command::kCopy || line.command == Command::kClean)
+            return Fail(error, "a dry run (-n, --dry-run) is only available for split");
+        if (!onlyFor(line.command == Command::kSplit)) return false;
+        line.plan = true;
         return true;
     }
     if (argument == "--plan" || argument == "--json") {
@@ -95,7 +165,9 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     bool missing = false;
     if (TakeValue(arguments, i, "--size", value, missing)) {
         if (!onlyFor(line.command == Command::kSplit)) return false;
-        if (missing) return Fail(error, "--size needs a disk size in megabytes");
+        if (missing) return Fail(error, "--size needs a disk size");
+        if (!once(seen.size, "--size")) return false;
+        if (!ParseDiskSize(value, line.capacity, error)) return false;
         line.sizeGiven = true;
         line.sizeText = value;
         return true;
@@ -104,51 +176,120 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         if (!onlyFor(line.command == Command::kSplit)) return false;
         if (missing || (value != "keep" && value != "fewest"))
             return Fail(error, "--order takes keep or fewest");
+        if (!once(seen.order, "--order")) return false;
         line.order = value == "keep" ? SplitOrder::kKeep : SplitOrder::kFewest;
         return true;
     }
     return Fail(error, "unknown option " + argument);
 }
 
+// "-yq" as "-y -q": no short option takes a value.
+bool ParseShortOptions(const std::string& argument, CommandLine& line, Seen& seen,
+                       std::string& error) {
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+        const std::vector<std::string> single = {std::string("-") + argument[at]};
+        std::size_t i = 0;
+        if (!ParseOption(single, i, line, seen, error)) {
+            if (error == "unknown option " + single[0]) error += " in " + argument;
+            return false;
+        }
+    }
+    return true;
+}
+
+// "help", "help CMD", "--help" and "--help CMD".
+bool ParseHelp(const std::vector<std::string>& arguments, CommandLine& line, std::string& error) {
+    line.help = true;
+    if (arguments.size() == 1) return true;
+    const CommandName* command = FindCommand(arguments[1]);
+    if (command == nullptr) return Fail(error, "unknown command " + arguments[1]);
+    line.command = command->command;
+    return arguments.size() == 2 ? true : Fail(error, "help takes one command at most");
+}
+
 }  // namespace
+
+bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& error) {
+    const std::string lowered = Lowered(text);
+    for (const Medium& medium : kMedia) {
+        if (lowered == medium.name) {
+            bytes = medium.sectors * SplitBlockSize;
+            return true;
+        }
+    }
+    const std::string notASize =
+        "--size takes MiB (80 to 500000), a number with a unit or a "
+        "media name (cd, dvd, dvd-dl, bd, bd-dl), not \"" +
+        text + "\"";
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0) return Fail(error, notASize);
+    const std::string unitName = lowered.substr(digits);
+    std::uint64_t unit = 0;
+    for (const Unit& each : kUnits)
+        if (unitName == each.name) unit = each.bytes;
+    if (!unitName.empty() && unit == 0) return Fail(error, notASize);
+
+    constexpr std::uint64_t kLargest = std::uint64_t{kLargestSplitSize} * kBytesPerMegabyte;
+    const std::string tooLarge = "--size " + text + " is more than 500000 MiB";
+    std::uint64_t value = 0;
+    for (std::size_t at = 0; at < digits; ++at) {
+        // Far past the largest size already: the rest cannot bring it back.
+        if (value > kLargest) return Fail(error, tooLarge);
+        value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    }
+    if (unitName.empty()) {
+        if (value < kSmallestSplitSize)
+            return Fail(error, "--size " + text + " is less than 80 MiB");
+        if (value > kLargestSplitSize) return Fail(error, tooLarge);
+        bytes = value * kBytesPerMegabyte;
+        return true;
+    }
+    if (value > kLargest / unit) return Fail(error, tooLarge);
+    if (value * unit < kSmallestDiskBytes)
+        return Fail(error, "--size " + text + " is less than 2048 bytes");
+    bytes = value * unit;
+    return true;
+}
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
                       std::string& error) {
     line = CommandLine{};
     if (arguments.empty()) return Fail(error, "no command given");
     const std::string& first = arguments[0];
-    if (first == "--help" || first == "-h" || first == "help") {
-        line.help = true;
-        return arguments.size() == 1 ? true : Fail(error, "--help takes nothing more");
-    }
+    if (first == "--help" || first == "-h" || first == "help")
+        return ParseHelp(arguments, line, error);
     if (first == "--version") {
         line.version = true;
-        return arguments.size() == 1 ? true : Fail(error, "--version takes nothing more");
+        return true;
     }
     const CommandName* command = FindCommand(first);
     if (command == nullptr) return Fail(error, "unknown command " + first);
     line.command = command->command;
 
-    bool answerGiven = false;
+    Seen seen;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
+        } else if (!optionsEnded && argument.size() > 2 && argument[0] == '-' &&
+                   argument[1] != '-') {
+            if (!ParseShortOptions(argument, line, seen, error)) return false;
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            if (!ParseOption(arguments, i, line, answerGiven, error)) return false;
+            if (!ParseOption(arguments, i, line, seen, error)) return false;
         } else {
             line.folders.push_back(argument);
         }
     }
-    if (line.help) return true;
+    if (line.help || line.version) return true;
 
     if (line.folders.size() != command->folderCount)
         return Fail(error, std::string(command->name) + " takes " + command->folderUsage +
                                (line.folders.size() < command->folderCount ? ", too few folders"
                                                                            : ", too many folders"));
     if (line.command == Command::kSplit && !line.sizeGiven)
-        return Fail(error, "split needs --size MB");
+        return Fail(error, "split needs --size SIZE");
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
     return true;
 }
@@ -163,28 +304,43 @@ std::string UsageText(Command command) {
                    "A missing DST is made after a question.\n"
                    "\n"
                    "  -y, --yes    answer yes to the question\n"
-                   "  -n, --no     answer no to the question\n"
+                   "  --no         answer no to the question\n"
                    "  -q, --quiet  no progress display\n"
-                   "  -h, --help   this text\n";
+                   "  -h, --help   this text\n"
+                   "\n"
+                   "Example: tessaline copy --yes ~/photos /srv/photos-linked\n";
         case Command::kSplit:
-            return "Usage: tessaline split [--yes|--no] [--quiet] SRC DST --size MB\n"
-                   "                       [--order keep|fewest] [--plan [--json]]\n"
+            return "Usage: tessaline split [--yes|--no] [--quiet] SRC DST --size SIZE\n"
+                   "                       [--order keep|fewest] [--plan|--dry-run [--json]]\n"
                    "\n"
                    "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
-                   "disk01, disk02, ...) inside DST, none holding more than MB megabytes (80 to\n"
-                   "500000), every file a hard link. Sizes are counted in 2048-byte blocks.\n"
-                   "A missing DST is made after a question.\n"
+                   "disk01, disk02, ...) inside DST, none holding more than SIZE, every file a\n"
+                   "hard link. Sizes are counted in 2048-byte blocks. A missing DST is made\n"
+                   "after a question.\n"
                    "\n"
-                   "  --size MB      the disk size in megabytes, such as 740, 4400 or 8800\n"
+                   "  --size SIZE    the disk size: a number of MiB (1048576 bytes), 80 to\n"
+                   "                 500000; a number with a unit: B, K or KiB, M or MiB, G or\n"
+                   "                 GiB, T or TiB (powers of 1024), KB, MB, GB, TB (powers of\n"
+                   "                 1000), at least 2048 bytes; or a medium, by its exact\n"
+                   "                 capacity in 2048-byte sectors:\n"
+                   "                   cd      360000 sectors     737280000 bytes\n"
+                   "                   dvd    2295104 sectors    4700372992 bytes\n"
+                   "                   dvd-dl 4173824 sectors    8547991552 bytes\n"
+                   "                   bd    12219392 sectors   25025314816 bytes\n"
+                   "                   bd-dl 24438784 sectors   50050629632 bytes\n"
                    "  --order keep   fill the disks in the order of the walk (the default)\n"
                    "  --order fewest largest files first, each onto the first disk it fits:\n"
                    "                 fewer disks; a folder may be spread over more of them\n"
                    "  --plan         show the disks that split would make, and make nothing\n"
+                   "  -n, --dry-run  the same as --plan\n"
                    "  --json         with --plan: the plan as JSON, with every disk's files\n"
                    "  -y, --yes      answer yes to the question\n"
-                   "  -n, --no       answer no to the question\n"
+                   "  --no           answer no to the question\n"
                    "  -q, --quiet    no progress display\n"
-                   "  -h, --help     this text\n";
+                   "  -h, --help     this text\n"
+                   "\n"
+                   "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n"
+                   "         tessaline split --yes ~/photos /srv/dvd --size dvd\n";
         case Command::kClean:
             return "Usage: tessaline clean [--yes|--no] [--quiet] DST\n"
                    "\n"
@@ -193,9 +349,11 @@ std::string UsageText(Command command) {
                    "a drive is refused.\n"
                    "\n"
                    "  -y, --yes    answer yes to the question\n"
-                   "  -n, --no     answer no to the question\n"
+                   "  --no         answer no to the question\n"
                    "  -q, --quiet  no progress display\n"
-                   "  -h, --help   this text\n";
+                   "  -h, --help   this text\n"
+                   "\n"
+                   "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
             return "Usage: tessaline verify [--quiet] SRC DST\n"
                    "\n"
@@ -205,7 +363,9 @@ std::string UsageText(Command command) {
                    "any.\n"
                    "\n"
                    "  -q, --quiet  no progress display\n"
-                   "  -h, --help   this text\n";
+                   "  -h, --help   this text\n"
+                   "\n"
+                   "Example: tessaline verify ~/photos /srv/dvd\n";
         case Command::kNone:
             break;
     }
@@ -213,13 +373,16 @@ std::string UsageText(Command command) {
            "\n"
            "Lays out folder trees as hard links, without copying file data.\n"
            "\n"
-           "  copy SRC DST             re-create the tree of SRC in the empty folder DST\n"
-           "  split SRC DST --size MB  spread the files of SRC over disk folders in DST\n"
-           "  clean DST                delete everything inside DST\n"
-           "  verify SRC DST           check that the files below DST are links of SRC's\n"
+           "  copy SRC DST               re-create the tree of SRC in the empty folder DST\n"
+           "  split SRC DST --size SIZE  spread the files of SRC over disk folders in DST\n"
+           "  clean DST                  delete everything inside DST\n"
+           "  verify SRC DST             check that the files below DST are links of SRC's\n"
            "\n"
-           "'tessaline COMMAND --help' tells the options of a command.\n"
-           "Exit status: 0 done, 1 refused or failed, 2 bad arguments.\n";
+           "'tessaline help COMMAND' or 'tessaline COMMAND --help' tells the options of a\n"
+           "command; 'tessaline --version' the version.\n"
+           "Exit status: 0 done, 1 refused or failed, 2 bad arguments.\n"
+           "\n"
+           "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n";
 }
 
 }  // namespace tessaline::cli

@@ -1,6 +1,7 @@
 // The console program's arguments: which command, its folders and its options.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,23 +21,32 @@ enum class Answer {
 struct CommandLine {
     Command command = Command::kNone;
     bool help = false;     // --help: the command's usage (or the overview) on standard output
-    bool version = false;  // --version, without a command
+    bool version = false;  // --version, before or after the command
     // The folders as typed: SRC and DST, or DST alone for clean.
     std::vector<std::string> folders;
     bool sizeGiven = false;
-    std::string sizeText;  // --size, handed to the Split command's own size check
+    std::string sizeText;        // --size as typed
+    std::uint64_t capacity = 0;  // --size in bytes, checked
     SplitOrder order = SplitOrder::kKeep;
-    bool plan = false;
+    bool plan = false;  // --plan, or -n / --dry-run of split
     bool json = false;
     Answer answer = Answer::kAsk;
     bool quiet = false;
 };
 
 // The arguments after the program's name. True with the line filled; false with one sentence in
-// error (no program name, no line break) for a line that cannot be run. Options may stand
-// anywhere after the command; "--" ends them, so that a folder may be named "--yes".
+// error (no program name, no line break) for a line that cannot be run: every value is checked
+// here, before anything is asked or made. Options may stand anywhere after the command, short
+// ones combined ("-yq"); an option with a value may be given once; "--" ends them, so that a
+// folder may be named "--yes".
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
                       std::string& error);
+
+// A disk size of --size in bytes: a whole number of MiB (80 to 500000), a whole number with a
+// unit (B; K, M, G, T and KiB to TiB in powers of 1024; KB, MB, GB, TB in powers of 1000; any
+// capitals), from 2048 bytes to 500000 MiB, or a media name (cd, dvd, dvd-dl, bd, bd-dl) for its
+// exact capacity in 2048-byte sectors. False with the sentence in error.
+bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& error);
 
 // The usage of a command, or the overview of all of them for Command::kNone; ends in a line
 // break.

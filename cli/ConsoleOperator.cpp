@@ -2,9 +2,12 @@
 #include "cli/ConsoleOperator.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/Platform.h"
+#include "cli/ShownText.h"
 
 namespace tessaline::cli {
 
@@ -13,12 +16,20 @@ namespace {
 // MB_OKCANCEL in the low bits of the flags; every other question of the jobs is MB_YESNO.
 bool IsOkCancel(unsigned flags) { return (flags & 0xF) == 1; }
 
+// The reason of the first failed write to each standard stream; empty while none failed.
+std::string outputFailure;
+std::string errorFailure;
+
+std::string* FailureOf(std::FILE* stream) {
+    if (stream == stdout) return &outputFailure;
+    if (stream == stderr) return &errorFailure;
+    return nullptr;
+}
+
 void WriteLine(std::FILE* stream, const std::string& text) {
     // Standard output first, so that the two streams keep their order when they share a file.
-    std::fflush(stdout);
-    const std::string line = ConsoleText(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    if (stream != stdout) WriteToStream(stdout, "");
+    WriteToStream(stream, ConsoleText(text) + "\n");
 }
 
 std::string Lowered(std::string text) {
@@ -38,6 +49,26 @@ std::string ConsoleText(const std::string& text) {
     return out;
 }
 
+bool WriteToStream(std::FILE* stream, const std::string& text) {
+    std::string* failure = FailureOf(stream);
+    if (failure != nullptr && !failure->empty()) return false;
+    errno = 0;
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    if (!written && failure != nullptr)
+        *failure = errno != 0 ? std::strerror(errno) : "the stream failed";
+    return written;
+}
+
+std::string WriteFailures() {
+    std::string text;
+    if (!outputFailure.empty())
+        text += "tessaline: write error on standard output: " + outputFailure + "\n";
+    if (!errorFailure.empty())
+        text += "tessaline: write error on standard error: " + errorFailure + "\n";
+    return text;
+}
+
 void ConsoleOperator::AppendLog(const std::string& line) {
     progress_.Hide();
     WriteLine(stdout, line);
@@ -45,7 +76,7 @@ void ConsoleOperator::AppendLog(const std::string& line) {
 
 void ConsoleOperator::ShowAlert(const std::string& text) {
     progress_.Hide();
-    WriteLine(stderr, text);
+    WriteLine(stderr, "tessaline: " + text);
 }
 
 int ConsoleOperator::AskUser(const std::string& text, unsigned flags) {
@@ -76,7 +107,7 @@ int ConsoleOperator::AskUser(const std::string& text, unsigned flags) {
 }
 
 std::string ConsoleOperator::ShownPath(const std::string& path) const {
-    return ShownPathText(path);
+    return ConsoleShown(ShownPathText(path));
 }
 
 }  // namespace tessaline::cli

@@ -2,6 +2,7 @@
 // error, questions on the terminal or answered by --yes / --no.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "cli/CommandLine.h"
@@ -17,11 +18,13 @@ class ConsoleOperator : public Operator {
         : answer_(answer), quiet_(quiet), progress_(progress) {}
 
     void AppendLog(const std::string& line) override;
+    // On standard error, after "tessaline: ".
     void ShowAlert(const std::string& text) override;
     // With --yes the consenting button (shown unless quiet), with --no the refusing one (shown).
     // Otherwise asked on the terminal: only "y" or "yes" consents. With no terminal to ask on,
     // the question and why it was not asked are shown and the answer is a refusal.
     int AskUser(const std::string& text, unsigned flags) override;
+    // The host's spelling, with the bytes that could act on the terminal escaped (ConsoleShown).
     std::string ShownPath(const std::string& path) const override;
 
   private:
@@ -32,5 +35,13 @@ class ConsoleOperator : public Operator {
 
 // A text for the console: the jobs' CR LF line breaks become the stream's own.
 std::string ConsoleText(const std::string& text);
+
+// Writes the text to the stream and flushes it. Once a write to a stream has failed, nothing more
+// is written to it; false then.
+bool WriteToStream(std::FILE* stream, const std::string& text);
+
+// One line for each standard stream that a write failed on ("tessaline: write error on standard
+// output: No space left on device"); empty when none did.
+std::string WriteFailures();
 
 }  // namespace tessaline::cli

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/ShownText.h"
 #include "core/Counted.h"
 #include "split/SplitRules.h"
 
@@ -34,9 +35,11 @@ std::string JsonStrings(const std::vector<std::string>& texts,
 
 std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths) {
     std::vector<std::string> lines;
+    const std::string size = plan.capacity % kBytesPerMegabyte == 0
+                                 ? std::to_string(plan.capacity / kBytesPerMegabyte) + " MiB"
+                                 : std::to_string(plan.capacity) + " bytes";
     lines.push_back("Planning folder " + paths.source + " to " + paths.target + " in disks of " +
-                    std::to_string(plan.capacity / kBytesPerMegabyte) + " MB, order " +
-                    OrderName(plan.order) + " ...");
+                    size + ", order " + OrderName(plan.order) + " ...");
     lines.push_back(Row("Disk", "Files", "Bytes", "Full"));
     for (const PlannedDisk& disk : plan.disks)
         lines.push_back(Row(disk.folderName, std::to_string(disk.fileCount),
@@ -81,9 +84,21 @@ std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths) {
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        char32_t code = 0;
+        const std::size_t length = byte < 0x80 ? 1 : Utf8Sequence(text, at, code);
+        if (length == 0) {
+            // The byte as a lone low surrogate, U+DC80 to U+DCFF: no character is spelled so,
+            // and a reader gets every name back apart.
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", 0xDC00u + byte);
+            out += escape;
+        } else if (length > 1) {
+            out.append(text, at, length);
+            at += length - 1;
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (c == '\n') {

@@ -26,8 +26,10 @@ std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths
 // its files, the files too large and the disk counts of both orders.
 std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths);
 
-// A JSON string with its quotes. Bytes from 0x80 on pass as they are: the names are the
-// program's own narrow texts (UTF-8 on a POSIX host and from Windows 10 1903 on).
+// A JSON string with its quotes. Valid UTF-8 passes as it is (the names are the program's own
+// narrow texts: UTF-8 on a POSIX host and from Windows 10 1903 on); each byte that is not part
+// of it is carried as the escaped lone surrogate U+DC80 + byte (0xFF as U+DCFF), as Python's
+// surrogateescape reads it back.
 std::string JsonString(const std::string& text);
 
 }  // namespace tessaline::cli

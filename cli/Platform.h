@@ -2,6 +2,7 @@
 // the terminal. One source file per platform, chosen by the build.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ std::string ShownRelativePath(const std::string& relative);
 
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
+// The width in columns of the terminal on standard error; 0 when there is none or it is unknown.
+std::size_t TerminalColumns();
 
 // Shows the prompt on the terminal and reads one line from standard input, without its line
 // break; false at the end of the input.

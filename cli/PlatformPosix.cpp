@@ -1,5 +1,6 @@
 // The console program on a POSIX host: host paths through drive Z, the terminal by its file
 // descriptors.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +44,12 @@ std::string ShownRelativePath(const std::string& relative) {
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::size_t TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
 
 bool ReadAnswerOnTerminal(const std::string& prompt, std::string& answer) {
     // The terminal itself, so that a question is seen even when standard error goes to a file.

@@ -11,6 +11,7 @@
 #include "cli/Platform.h"
 #include "cli/Progress.h"
 #include "cli/RootFolder.h"
+#include "cli/ShownText.h"
 #include "copy/CopyTree.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
@@ -23,11 +24,6 @@ namespace tessaline::cli {
 
 namespace {
 
-void Write(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
 std::string Normalized(std::string folder) {
     NormalizeFolderPath(folder);
     return folder;
@@ -39,7 +35,8 @@ class Run {
     explicit Run(const CommandLine& line)
         : line_(line),
           fs_(MakeProgramFileSystem()),
-          progress_(!line.quiet && StandardErrorIsTerminal()),
+          progress_(!line.quiet && StandardErrorIsTerminal(), stderr, ProgressDisplay::Clock::now,
+                    TerminalColumns()),
           counting_(
               *fs_, [this] { Step(); }, [this] { Listed(); }),
           op_(line.answer, line.quiet, progress_) {}
@@ -49,7 +46,7 @@ class Run {
         for (const std::string& typed : line_.folders) {
             std::string folder;
             if (!FolderTextFromTyped(typed, folder)) {
-                op_.ShowAlert("Invalid folder name: " + typed);
+                op_.ShowAlert("Invalid folder name: " + ConsoleShown(typed));
                 return kExitFailed;
             }
             folders.push_back(folder);
@@ -65,8 +62,8 @@ class Run {
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
-                return RunSplitCommand(counting_, op_, folders[0], folders[1], line_.sizeText,
-                                       state, line_.order);
+                return RunSplitCommand(counting_, op_, folders[0], folders[1],
+                                       SplitSize::Bytes(line_.capacity), state, line_.order);
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);
@@ -89,18 +86,26 @@ class Run {
 
     bool Plan(const std::string& sourceText, const std::string& targetText) {
         SplitPlan plan;
-        if (!RunSplitPlanCommand(*fs_, op_, sourceText, targetText, line_.sizeText, line_.order,
-                                 line_.json, plan))
+        if (!RunSplitPlanCommand(*fs_, op_, sourceText, targetText,
+                                 SplitSize::Bytes(line_.capacity), line_.order, line_.json, plan))
             return false;
         const std::string source = Normalized(sourceText);
-        PlanPaths paths{op_.ShownPath(source), op_.ShownPath(Normalized(targetText)),
-                        [](const std::string& relative) { return ShownRelativePath(relative); },
-                        [this, &source](const std::string& relative) {
-                            return op_.ShownPath(JoinPath(source, relative));
-                        }};
+        const std::string target = Normalized(targetText);
         if (line_.json) {
-            Write(stdout, PlanJson(plan, paths));
+            // JSON carries every byte of a name itself: the escapes are for the terminal.
+            const PlanPaths paths{ShownPathText(source), ShownPathText(target), ShownRelativePath,
+                                  [&source](const std::string& relative) {
+                                      return ShownPathText(JoinPath(source, relative));
+                                  }};
+            WriteToStream(stdout, PlanJson(plan, paths));
         } else {
+            const PlanPaths paths{op_.ShownPath(source), op_.ShownPath(target),
+                                  [](const std::string& relative) {
+                                      return ConsoleShown(ShownRelativePath(relative));
+                                  },
+                                  [this, &source](const std::string& relative) {
+                                      return op_.ShownPath(JoinPath(source, relative));
+                                  }};
             op_.AppendLog("");
             for (const std::string& line : PlanTable(plan, paths)) op_.AppendLog(line);
         }
@@ -135,25 +140,37 @@ class Run {
     bool started_ = false;
 };
 
-}  // namespace
-
-int RunProgram(const std::vector<std::string>& arguments) {
+int RunCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(arguments, line, error)) {
-        Write(stderr, "tessaline: " + error + "\n\n" + UsageText(line.command));
+        WriteToStream(stderr,
+                      "tessaline: " + ConsoleShown(error) + "\n\n" + UsageText(line.command));
         return kExitBadArguments;
     }
     if (line.version) {
-        Write(stdout, std::string("tessaline ") + TESSALINE_VERSION_TEXT + "\n");
+        WriteToStream(stdout, std::string(TESSALINE_NAME_AND_VERSION) + "\n");
         return kExitDone;
     }
     if (line.help) {
-        Write(stdout, UsageText(line.command));
+        WriteToStream(stdout, UsageText(line.command));
         return kExitDone;
     }
     ConsoleSession session;
     return Run(line).Execute();
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments) {
+    const int status = RunCommandLine(arguments);
+    // What could not be written is a failure, whatever the command did.
+    WriteToStream(stdout, "");
+    const std::string failures = WriteFailures();
+    if (failures.empty()) return status;
+    std::fputs(failures.c_str(), stderr);
+    std::fflush(stderr);
+    return kExitFailed;
 }
 
 }  // namespace tessaline::cli

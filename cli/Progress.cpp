@@ -1,6 +1,7 @@
 // The progress line of a long run.
 #include "cli/Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tessaline::cli {
@@ -8,20 +9,30 @@ namespace tessaline::cli {
 namespace {
 
 constexpr std::size_t kBarWidth = 24;
+constexpr std::size_t kNarrowestBar = 5;
+constexpr std::size_t kDefaultColumns = 80;
 
 }  // namespace
 
-std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t perSecond) {
-    std::string line;
-    if (total > 0) {
+std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t perSecond,
+                         std::size_t columns) {
+    const std::size_t room = (columns == 0 ? kDefaultColumns : columns) - 1;
+    const std::string count = total > 0
+                                  ? std::to_string(done) + " of " + std::to_string(total) + " files"
+                                  : std::to_string(done) + " files";
+    const std::string words = count + "  " + std::to_string(perSecond) + " files/s";
+    std::string line = words;
+    // The brackets and the two blanks after them.
+    const std::size_t frame = 4;
+    if (total > 0 && room >= words.size() + frame + kNarrowestBar) {
+        const std::size_t width = std::min(kBarWidth, room - words.size() - frame);
         const std::uint64_t shown = done < total ? done : total;
-        const std::size_t filled = static_cast<std::size_t>(shown * kBarWidth / total);
-        line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]  " +
-               std::to_string(done) + " of " + std::to_string(total) + " files";
-    } else {
-        line = std::to_string(done) + " files";
+        const std::size_t filled = static_cast<std::size_t>(shown * width / total);
+        line = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]  " + words;
     }
-    return line + "  " + std::to_string(perSecond) + " files/s";
+    if (line.size() > room) line = count;
+    if (line.size() > room) line.resize(room);
+    return line;
 }
 
 void ProgressDisplay::Start(std::uint64_t total) {
@@ -43,7 +54,7 @@ void ProgressDisplay::Advance() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
     const std::uint64_t perSecond =
         elapsed > 0 ? done_ * 1000 / static_cast<std::uint64_t>(elapsed) : 0;
-    std::string line = ProgressLine(done_, total_, perSecond);
+    std::string line = ProgressLine(done_, total_, perSecond, columns_);
     const std::size_t length = line.size();
     // Blanks over what is left of a longer line before.
     if (length < shownLength_) line.append(shownLength_ - length, ' ');

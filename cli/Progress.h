@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -15,18 +16,22 @@
 namespace tessaline::cli {
 
 // One line, no line break: "[#####.....]  1234 of 5000 files  850 files/s"; without a total
-// (0) only the count and the rate.
-std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t perSecond);
+// (0) only the count and the rate. It fits a terminal of columns (80 when 0) without touching
+// its last column, where a terminal may wrap: the bar narrows, then goes, then the rate, then
+// the count is cut.
+std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t perSecond,
+                         std::size_t columns);
 
 class ProgressDisplay {
   public:
     using Clock = std::chrono::steady_clock;
 
-    // A display that is not enabled never writes anything. It writes to out, and reads the
-    // time from now.
+    // A display that is not enabled never writes anything. It writes to out, a terminal of
+    // columns (0: unknown), and reads the time from now.
     explicit ProgressDisplay(bool enabled, std::FILE* out = stderr,
-                             std::function<Clock::time_point()> now = Clock::now)
-        : enabled_(enabled), out_(out), now_(std::move(now)) {}
+                             std::function<Clock::time_point()> now = Clock::now,
+                             std::size_t columns = 0)
+        : enabled_(enabled), out_(out), now_(std::move(now)), columns_(columns) {}
     ~ProgressDisplay() { Hide(); }
     ProgressDisplay(const ProgressDisplay&) = delete;
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -45,6 +50,7 @@ class ProgressDisplay {
     bool enabled_;
     std::FILE* out_;
     std::function<Clock::time_point()> now_;
+    std::size_t columns_;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     Clock::time_point start_;

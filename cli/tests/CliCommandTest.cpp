@@ -7,6 +7,10 @@
 #include <map>
 #include <sstream>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "cli/tests/Json.h"
 #include "cli/tests/Process.h"
 #include "tests/support/JobTestSupport.h"
@@ -31,6 +35,9 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+// An alert as standard error shows it.
+std::string Alert(const std::string& text) { return "tessaline: " + text + "\n"; }
 
 const char* const kNotAsked =
     "\nNot asked: no terminal to answer on. Give --yes to agree or --no to decline.\n";
@@ -117,17 +124,47 @@ class CliTest : public ::testing::Test {
     tessaline::testing::TestVolume volume_;
 };
 
-TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandAndEndWithTwo) {
+// Every argument is checked before anything is asked or made: with --yes and a target that does
+// not exist, a run that got past its arguments would make the target.
+TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandMakeNothingAndEndWithTwo) {
+    MakeDiskSource();
     struct Row {
         std::vector<std::string> arguments;
         std::string error;
         std::string usage;
     };
+    const std::string src = Arg("src");
+    const std::string dst = Arg("new");
+    const auto split = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = {"split", "--yes", src, dst};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
+    };
+    const std::string notASize =
+        "--size takes MiB (80 to 500000), a number with a unit or a media name (cd, dvd, "
+        "dvd-dl, bd, bd-dl), not ";
     const std::vector<Row> rows = {
         {{}, "no command given", "Usage: tessaline COMMAND"},
         {{"move", "a", "b"}, "unknown command move", "Usage: tessaline COMMAND"},
+        {{"help", "move"}, "unknown command move", "Usage: tessaline COMMAND"},
         {{"copy", "a"}, "copy takes SRC DST, too few folders", "Usage: tessaline copy "},
-        {{"split", "a", "b"}, "split needs --size MB", "Usage: tessaline split "},
+        {{"split", "a", "b"}, "split needs --size SIZE", "Usage: tessaline split "},
+        {split({"--size", "abc"}), notASize + "\"abc\"", "Usage: tessaline split "},
+        {split({"--size", "0"}), "--size 0 is less than 80 MiB", "Usage: tessaline split "},
+        {split({"--size", "-5"}), notASize + "\"-5\"", "Usage: tessaline split "},
+        {split({"--size", "79"}), "--size 79 is less than 80 MiB", "Usage: tessaline split "},
+        {split({"--size", "500001"}), "--size 500001 is more than 500000 MiB",
+         "Usage: tessaline split "},
+        {split({"--size", "80abc"}), notASize + "\"80abc\"", "Usage: tessaline split "},
+        {split({"--size", "1K"}), "--size 1K is less than 2048 bytes", "Usage: tessaline split "},
+        {split({"--size", "80", "--size", "90"}), "option --size given more than once",
+         "Usage: tessaline split "},
+        {split({"--size", "80", "--order", "best"}), "--order takes keep or fewest",
+         "Usage: tessaline split "},
+        {{"copy", "--yes", src, dst, "-n"},
+         "a dry run (-n, --dry-run) is only available for split",
+         "Usage: tessaline copy "},
+        {{"copy", "-yx", src, dst}, "unknown option -x in -yx", "Usage: tessaline copy "},
         {{"clean", "--yes", "--no", "a"},
          "--yes and --no cannot both be given",
          "Usage: tessaline clean "},
@@ -135,12 +172,14 @@ TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandAndEndWithTwo) {
          "option --no is not one of verify",
          "Usage: tessaline verify "},
     };
+    const auto before = Snapshot(volume_.Root());
     for (const Row& row : rows) {
         const ProcessResult result = Run(row.arguments);
         const std::string start = "tessaline: " + row.error + "\n\n" + row.usage;
         EXPECT_EQ(result.exitCode, 2) << row.error;
         EXPECT_EQ(result.err.compare(0, start.size(), start), 0) << result.err;
         EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << row.error;
     }
 }
 
@@ -149,7 +188,10 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
          std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--help"}, "Usage: tessaline COMMAND"},
              {{"split", "--help"}, "Usage: tessaline split "},
-             {{"clean", "a", "b", "--help"}, "Usage: tessaline clean "}}) {
+             {{"help", "split"}, "Usage: tessaline split "},
+             {{"clean", "a", "b", "--help"}, "Usage: tessaline clean "},
+             {{"--version"}, "Tessaline "},
+             {{"split", "-yq", "--version"}, "Tessaline "}}) {
         const ProcessResult result = Run(arguments);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out.compare(0, start.size(), start), 0) << result.out;
@@ -244,12 +286,16 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
     const std::string notEmptyOpening =
         "Copying folder " + Arg("src") + " to " + Arg("full") + " ...";
     std::vector<Row> rows = {
-        {{"copy", Arg("missing"), Arg("empty")}, "Source folder does not exist.\n", {}},
-        {{"copy", "", Arg("empty")}, "Invalid folder name: \n", {}},
-        {{"copy", Arg("src"), Arg("src/inner")}, "Target folder cannot reside under source.\n", {}},
-        {{"copy", Arg("src/sub"), Arg("src")}, "Source folder cannot reside under target.\n", {}},
+        {{"copy", Arg("missing"), Arg("empty")}, Alert("Source folder does not exist."), {}},
+        {{"copy", "", Arg("empty")}, Alert("Invalid folder name: "), {}},
+        {{"copy", Arg("src"), Arg("src/inner")},
+         Alert("Target folder cannot reside under source."),
+         {}},
+        {{"copy", Arg("src/sub"), Arg("src")},
+         Alert("Source folder cannot reside under target."),
+         {}},
         {{"copy", "--yes", Arg("src"), Arg("full")},
-         "Folder " + Arg("full") + " is not empty.\n",
+         Alert("Folder " + Arg("full") + " is not empty."),
          {"", notEmptyOpening, "Failed to copy."}},
         {{"copy", "--no", Arg("src"), Arg("new")},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
@@ -260,48 +306,45 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
         {{"split", "--no", Arg("src"), Arg("new"), "--size", "740"},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
          {}},
-        {{"split", Arg("src"), Arg("empty"), "--size", "79"},
-         "Invalid selected split size: too small.\n",
-         {}},
-        {{"split", Arg("src"), Arg("empty"), "--size", "lots"},
-         "Invalid character in size selector: not a number.\n",
-         {}},
         {{"clean", "--no", Arg("full")},
          "Do you want to delete contents of folder " + Arg("full") + " ? no (--no)\n",
          {}},
         {{"clean", Arg("full")},
          "Do you want to delete contents of folder " + Arg("full") + " ?" + kNotAsked,
          {}},
-        {{"clean", ""}, "Invalid folder name: \n", {}},
+        {{"clean", ""}, Alert("Invalid folder name: "), {}},
         // Refused before the question: an answer of no would show the question instead.
         {{"clean", "--no", kRootFolder},
-         std::string("Cannot clean the root folder ") + kRootFolder +
-             ": name a folder inside it.\n",
+         Alert(std::string("Cannot clean the root folder ") + kRootFolder +
+               ": name a folder inside it."),
          {}},
-        {{"verify", Arg("src"), Arg("missing")}, "Target folder does not exist.\n", {}},
-        {{"verify", Arg("missing"), Arg("empty")}, "Source folder does not exist.\n", {}},
+        {{"verify", Arg("src"), Arg("missing")}, Alert("Target folder does not exist."), {}},
+        {{"verify", Arg("missing"), Arg("empty")}, Alert("Source folder does not exist."), {}},
 #ifdef _WIN32
         // As the dialog takes them: a folder text begins with a drive.
-        {{"copy", "src", Arg("empty")}, "Invalid folder name: src\n", {}},
+        {{"copy", "src", Arg("empty")}, Alert("Invalid folder name: src"), {}},
         // Wildcards are no business of the run-time library: expanded, they would name other
         // folders (here the test's own files).
-        {{"verify", "*", "*.exe"}, "Invalid folder name: *\n", {}},
+        {{"verify", "*", "*.exe"}, Alert("Invalid folder name: *"), {}},
         {{"clean", "--no", "c:/windows/.."},
-         "Cannot clean the root folder c:\\windows\\..: name a folder inside it.\n",
+         Alert("Cannot clean the root folder c:\\windows\\..: name a folder inside it."),
          {}},
         {{"copy", Arg("src"), otherDrive},
-         "Source and target folders should be on the same volume.\n",
+         Alert("Source and target folders should be on the same volume."),
          {}},
         {{"copy", nonNtfs + "\\src", nonNtfs + "\\dst"},
-         "Folders should be located on NTFS volume.\n",
+         Alert("Folders should be located on NTFS volume."),
          {}},
 #else
-        // A host name with a backslash would become another path on the way to the jobs.
+        // A host name with a backslash would become another path on the way to the jobs; the
+        // backslash is shown escaped.
         {{"copy", Arg("src") + "\\x", Arg("empty")},
-         "Invalid folder name: " + Arg("src") + "\\x\n",
+         Alert("Invalid folder name: " + Arg("src") + "\\\\x"),
          {}},
         // The jobs trim a folder text's blanks: this would empty full.
-        {{"clean", "--yes", Arg("full") + " "}, "Invalid folder name: " + Arg("full") + " \n", {}},
+        {{"clean", "--yes", Arg("full") + " "},
+         Alert("Invalid folder name: " + Arg("full") + " "),
+         {}},
 #endif
     };
     const auto before = Snapshot(volume_.Root());
@@ -341,8 +384,8 @@ TEST_F(CliTest, VerifyFindsCopiesMissingAndExtraFiles) {
                                         "Extra: " + Arg("dst/sub/deeper/extra.txt"),
                                         "Missing: " + Arg("src/a.txt"),
                                         "Verified 3 source files: 3 differences."}));
-    EXPECT_EQ(result.err, "Folder " + Arg("dst") + " does not match source folder " + Arg("src") +
-                              ": 3 differences.\n");
+    EXPECT_EQ(result.err, Alert("Folder " + Arg("dst") + " does not match source folder " +
+                                Arg("src") + ": 3 differences."));
 }
 
 TEST_F(CliTest, SplitLaysOutDisksThatVerifyConfirms) {
@@ -427,7 +470,7 @@ TEST_F(CliTest, PlanPredictsWhatSplitMakesInBothOrders) {
 TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
     MakeDiskSource();
     const std::string opening = "Planning folder " + Arg("src") + " to " + Arg("dst") +
-                                " in disks of 80 MB, order keep ...";
+                                " in disks of 80 MiB, order keep ...";
     const std::string header = "Disk          Files            Bytes  Full";
     ProcessResult result = Run({"split", "--plan", Arg("src"), Arg("dst"), "--size", "80"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -448,9 +491,124 @@ TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "Too large for a disk:");
     EXPECT_EQ(lines[lines.size() - 2], "  " + Arg("src/more/huge.iso"));
-    EXPECT_EQ(result.err, "The split would stop at a file larger than a disk.\n");
+    EXPECT_EQ(result.err, Alert("The split would stop at a file larger than a disk."));
     EXPECT_FALSE(volume_.Exists(Drive("dst")));
 }
+
+// Each medium is its exact capacity, and a size with a unit is counted to the byte: on disks of
+// 110 MiB the 50 and 60 MiB files share the first disk, on disks of 110 MB (decimal) they do not.
+TEST_F(CliTest, SizesReachTheRunInExactBytes) {
+    MakeDiskSource();
+    struct Row {
+        std::string size;
+        std::uint64_t bytes;
+        std::uint64_t keepDisks;
+    };
+    for (const Row& row : std::vector<Row>{{"cd", 737280000, 1},
+                                           {"dvd", 4700372992, 1},
+                                           {"dvd-dl", 8547991552, 1},
+                                           {"bd", 25025314816, 1},
+                                           {"bd-dl", 50050629632, 1},
+                                           {"80", 80 * kMegabyte, 3},
+                                           {"110M", 110 * kMegabyte, 2},
+                                           {"110MB", 110000000, 3}}) {
+        const ProcessResult planned =
+            Run({"split", "-n", "--json", Arg("src"), Arg("dst"), "--size", row.size});
+        ASSERT_EQ(planned.exitCode, 0) << row.size << ": " << planned.err;
+        Json plan;
+        ASSERT_TRUE(JsonReader::Read(planned.out, plan)) << planned.out;
+        EXPECT_EQ(plan["capacity"].number, row.bytes) << row.size;
+        EXPECT_EQ(plan["keepDisks"].number, row.keepDisks) << row.size;
+    }
+    ProcessResult result = Run({"split", "-n", Arg("src"), Arg("dst"), "--size", "cd"});
+    EXPECT_EQ(Lines(result.out).at(1), "Planning folder " + Arg("src") + " to " + Arg("dst") +
+                                           " in disks of 737280000 bytes, order keep ...");
+
+    result = Run({"split", "-yq", Arg("src"), Arg("dst"), "--size", "110M"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out).back(), "Completed splitting into 2 disks, last disk is 43% full.");
+    const std::string more = std::string("more") + kSeparator;
+    EXPECT_EQ(DisksBelow("dst"), (std::map<std::string, std::vector<std::string>>{
+                                     {"disk1", {"a.bin", "b.bin"}},
+                                     {"disk2", {more + "c.bin", more + "d.bin", more + "e.txt"}}}));
+}
+
+#ifndef _WIN32
+// A name may hold any byte but the slash. In a line none may act on the terminal or begin a line
+// of its own; in JSON every name reads back as itself, apart from every other.
+TEST_F(CliTest, NamesAreEscapedInLinesAndKeptApartInJson) {
+    volume_.MakeFolder(Drive("src"));
+    volume_.MakeFolder(Drive("dst"));
+    const std::string hostile = "esc\033[31mRED\nfake line";
+    const std::vector<std::string> names = {hostile, "a\xff", "a\xfe", "tab\there",
+                                            "\xc2\x9b" + std::string("c1")};
+    for (const std::string& name : names) volume_.WriteFile(Drive("src/" + name), "x");
+    volume_.WriteFile(Drive("dst/" + hostile), "x");
+
+    const ProcessResult verified = Run({"verify", Arg("src"), Arg("dst")});
+    EXPECT_EQ(verified.exitCode, 1);
+    const std::vector<std::string> lines = Lines(verified.out);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "Not a hard link of its source: " + Arg("dst") + "/esc\\033[31mRED\\nfake line"),
+        lines.end())
+        << verified.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Missing: " + Arg("src") + "/a\\377"),
+              lines.end())
+        << verified.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Missing: " + Arg("src") + "/a\\376"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Missing: " + Arg("src") + "/tab\\there"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Missing: " + Arg("src") + "/\\302\\233c1"),
+              lines.end());
+    for (const std::string& text : {verified.out, verified.err})
+        for (char c : text)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
+
+    const ProcessResult planned =
+        Run({"split", "--plan", "--json", Arg("src"), Arg("disks"), "--size", "80"});
+    ASSERT_EQ(planned.exitCode, 0) << planned.err;
+    Json plan;
+    ASSERT_TRUE(JsonReader::Read(planned.out, plan)) << planned.out;
+    std::vector<std::string> paths;
+    for (const Json& disk : plan["disks"].items)
+        for (const Json& path : disk["paths"].items) paths.push_back(path.text);
+    std::vector<std::string> expected = names;
+    std::sort(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+    if (::access("/usr/bin/python3", X_OK) == 0) {
+        const ProcessResult strict =
+            RunProcess("/usr/bin/python3", {"-m", "json.tool"}, planned.out);
+        EXPECT_EQ(strict.exitCode, 0) << strict.err;
+    }
+}
+
+// As GNU tools do: what cannot be written fails the command, on either stream.
+TEST_F(CliTest, AWriteErrorEndsWithOne) {
+    MakeDiskSource();
+    const std::string program = ProgramPath();
+    const auto runInto = [&](const std::string& redirect, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" " + redirect, program});
+        return RunProcess("/bin/sh", arguments);
+    };
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"split", "--plan", Arg("src"), Arg("dst"), "--size", "80"},
+             {"split", "-n", "--json", Arg("src"), Arg("dst"), "--size", "80"},
+             {"--help"},
+             {"--version"}}) {
+        const ProcessResult result = runInto(">/dev/full", arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments[0];
+        EXPECT_EQ(result.err,
+                  "tessaline: write error on standard output: No space left on device\n");
+    }
+    // The question goes to standard error; the run itself succeeds.
+    const ProcessResult result = runInto("2>/dev/full", {"copy", "--yes", Arg("src"), Arg("dst")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(volume_.SameFile(Drive("src/a.bin"), Drive("dst/a.bin")));
+}
+#endif
 
 }  // namespace
 }  // namespace tessaline::cli::testing

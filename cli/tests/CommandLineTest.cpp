@@ -17,7 +17,7 @@ std::string Describe(const CommandLine& line) {
     out << kCommands[static_cast<int>(line.command)];
     for (const std::string& folder : line.folders) out << " [" << folder << "]";
     out << " answer=" << kAnswers[static_cast<int>(line.answer)];
-    if (line.sizeGiven) out << " size=[" << line.sizeText << "]";
+    if (line.sizeGiven) out << " size=" << line.capacity;
     if (line.order == SplitOrder::kFewest) out << " fewest";
     if (line.plan) out << " plan";
     if (line.json) out << " json";
@@ -55,26 +55,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AcceptedLine{{"copy", "a", "b"}, "copy [a] [b] answer=ask"},
         AcceptedLine{{"copy", "--yes", "a", "b", "-y"}, "copy [a] [b] answer=yes"},
-        AcceptedLine{{"copy", "a", "-n", "b"}, "copy [a] [b] answer=no"},
+        AcceptedLine{{"copy", "a", "--no", "b"}, "copy [a] [b] answer=no"},
         AcceptedLine{{"copy", "-", "b", "-q"}, "copy [-] [b] answer=ask quiet"},
-        AcceptedLine{{"split", "s", "d", "--size", "740"}, "split [s] [d] answer=ask size=[740]"},
-        AcceptedLine{{"split", "--size", "740 (CD)", "s", "d"},
-                     "split [s] [d] answer=ask size=[740 (CD)]"},
-        AcceptedLine{{"split", "s", "d", "--size=4400", "--order", "fewest", "--plan", "--json"},
-                     "split [s] [d] answer=ask size=[4400] fewest plan json"},
-        AcceptedLine{{"split", "s", "d", "--size", "80", "--order=fewest", "--order=keep"},
-                     "split [s] [d] answer=ask size=[80]"},
-        // A size that is no number is for the Split command's own check and alert.
-        AcceptedLine{{"split", "s", "d", "--size", "lots"}, "split [s] [d] answer=ask size=[lots]"},
+        // Short options combine, in any order.
+        AcceptedLine{{"copy", "-yq", "a", "b"}, "copy [a] [b] answer=yes quiet"},
+        AcceptedLine{{"clean", "a", "-qy"}, "clean [a] answer=yes quiet"},
+        AcceptedLine{{"split", "s", "d", "--size", "740"},
+                     "split [s] [d] answer=ask size=775946240"},
+        AcceptedLine{{"split", "s", "d", "--size=cd", "--order", "fewest", "--plan", "--json"},
+                     "split [s] [d] answer=ask size=737280000 fewest plan json"},
+        AcceptedLine{{"split", "s", "d", "--order=keep", "--size", "80"},
+                     "split [s] [d] answer=ask size=83886080"},
+        // A dry run of split is its plan.
+        AcceptedLine{{"split", "-n", "s", "d", "--size", "dvd"},
+                     "split [s] [d] answer=ask size=4700372992 plan"},
+        AcceptedLine{{"split", "--dry-run", "--json", "-q", "s", "d", "--size", "4G"},
+                     "split [s] [d] answer=ask size=4294967296 plan json quiet"},
+        AcceptedLine{{"split", "-qn", "s", "d", "--size", "80"},
+                     "split [s] [d] answer=ask size=83886080 plan quiet"},
         AcceptedLine{{"clean", "--", "--yes"}, "clean [--yes] answer=ask"},
         AcceptedLine{{"clean", "--no", "--", "-n"}, "clean [-n] answer=no"},
         AcceptedLine{{"clean", ""}, "clean [] answer=ask"},
         AcceptedLine{{"verify", "a", "b", "--quiet"}, "verify [a] [b] answer=ask quiet"},
-        // --help stands for the whole command, whatever else is missing.
+        // --help and --version stand for the whole command, whatever else is missing.
         AcceptedLine{{"split", "--help"}, "split answer=ask help"},
         AcceptedLine{{"--help"}, "none answer=ask help"},
         AcceptedLine{{"help"}, "none answer=ask help"},
-        AcceptedLine{{"--version"}, "none answer=ask version"}));
+        AcceptedLine{{"help", "split"}, "split answer=ask help"},
+        AcceptedLine{{"--help", "clean"}, "clean answer=ask help"},
+        AcceptedLine{{"copy", "-hy"}, "copy answer=yes help"},
+        AcceptedLine{{"--version"}, "none answer=ask version"},
+        AcceptedLine{{"--version", "copy", "a"}, "none answer=ask version"},
+        AcceptedLine{{"split", "a", "--version"}, "split [a] answer=ask version"},
+        AcceptedLine{{"verify", "--", "--version", "b"}, "verify [--version] [b] answer=ask"}));
 
 struct RefusedLine {
     std::vector<std::string> arguments;
@@ -98,29 +111,105 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{}, "no command given"},
         RefusedLine{{"move", "a", "b"}, "unknown command move"},
         RefusedLine{{"COPY", "a", "b"}, "unknown command COPY"},
+        RefusedLine{{"help", "move"}, "unknown command move"},
+        RefusedLine{{"help", "copy", "split"}, "help takes one command at most"},
         RefusedLine{{"copy", "a"}, "copy takes SRC DST, too few folders"},
         RefusedLine{{"copy", "a", "b", "c"}, "copy takes SRC DST, too many folders"},
         RefusedLine{{"clean"}, "clean takes DST, too few folders"},
         RefusedLine{{"clean", "a", "b"}, "clean takes DST, too many folders"},
         RefusedLine{{"verify", "a"}, "verify takes SRC DST, too few folders"},
-        RefusedLine{{"split", "a", "b"}, "split needs --size MB"},
-        RefusedLine{{"split", "a", "b", "--size"}, "--size needs a disk size in megabytes"},
+        RefusedLine{{"split", "a", "b"}, "split needs --size SIZE"},
+        RefusedLine{{"split", "a", "b", "--size"}, "--size needs a disk size"},
+        // The size is checked here, before the run could ask or make anything.
+        RefusedLine{{"split", "a", "b", "--size", "79"}, "--size 79 is less than 80 MiB"},
+        RefusedLine{{"split", "a", "b", "--size", "80", "--size", "90"},
+                    "option --size given more than once"},
+        RefusedLine{{"split", "a", "b", "--size", "80", "--order=keep", "--order=keep"},
+                    "option --order given more than once"},
         RefusedLine{{"split", "a", "b", "--size", "740", "--order", "best"},
                     "--order takes keep or fewest"},
         RefusedLine{{"split", "a", "b", "--size", "740", "--order"},
                     "--order takes keep or fewest"},
         RefusedLine{{"split", "a", "b", "--size", "740", "--json"}, "--json goes with --plan"},
         RefusedLine{{"copy", "--yes", "--no", "a", "b"}, "--yes and --no cannot both be given"},
-        RefusedLine{{"clean", "-n", "a", "-y"}, "--yes and --no cannot both be given"},
+        RefusedLine{{"clean", "--no", "a", "-y"}, "--yes and --no cannot both be given"},
+        // -n no longer answers no: it is a dry run, which only split has so far.
+        RefusedLine{{"copy", "-n", "a", "b"},
+                    "a dry run (-n, --dry-run) is only available for split"},
+        RefusedLine{{"clean", "--dry-run", "a"},
+                    "a dry run (-n, --dry-run) is only available for split"},
+        RefusedLine{{"clean", "-yn", "a"}, "a dry run (-n, --dry-run) is only available for split"},
+        RefusedLine{{"verify", "-n", "a", "b"}, "option -n is not one of verify"},
         RefusedLine{{"verify", "--yes", "a", "b"}, "option --yes is not one of verify"},
+        RefusedLine{{"verify", "-qy", "a", "b"}, "option -y is not one of verify"},
         RefusedLine{{"copy", "--size", "740", "a", "b"}, "option --size is not one of copy"},
         RefusedLine{{"clean", "--plan", "a"}, "option --plan is not one of clean"},
         RefusedLine{{"copy", "--force", "a", "b"}, "unknown option --force"},
-        RefusedLine{{"copy", "-yes", "a", "b"}, "unknown option -yes"},
-        RefusedLine{{"--help", "copy"}, "--help takes nothing more"},
-        RefusedLine{{"--version", "copy"}, "--version takes nothing more"}));
+        RefusedLine{{"copy", "-x", "a", "b"}, "unknown option -x"},
+        RefusedLine{{"copy", "-yes", "a", "b"}, "unknown option -e in -yes"}));
 
-// The usage shown after a refusal is the refused command's own.
+struct SizeCase {
+    std::string text;
+    std::uint64_t bytes;  // 0: refused with error
+    std::string error;
+};
+
+void PrintTo(const SizeCase& row, std::ostream* os) { *os << "[" << row.text << "]"; }
+
+class DiskSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(DiskSizeTest, IsExactInBytesOrSaysWhy) {
+    std::uint64_t bytes = 7;
+    std::string error;
+    const bool parsed = ParseDiskSize(GetParam().text, bytes, error);
+    if (GetParam().bytes != 0) {
+        ASSERT_TRUE(parsed) << error;
+        EXPECT_EQ(bytes, GetParam().bytes);
+    } else {
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(bytes, 7u) << "a refused size left its bytes";
+        EXPECT_EQ(error, GetParam().error);
+    }
+}
+
+SizeCase NotASize(const std::string& text) {
+    return {text, 0,
+            "--size takes MiB (80 to 500000), a number with a unit or a media name (cd, dvd, "
+            "dvd-dl, bd, bd-dl), not \"" +
+                text + "\""};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DiskSizeTest,
+    ::testing::Values(
+        // MiB, as the dialog takes them.
+        SizeCase{"80", 83886080, ""}, SizeCase{"500000", 524288000000, ""},
+        SizeCase{"0", 0, "--size 0 is less than 80 MiB"},
+        SizeCase{"79", 0, "--size 79 is less than 80 MiB"},
+        SizeCase{"500001", 0, "--size 500001 is more than 500000 MiB"},
+        SizeCase{"99999999999999999999999", 0,
+                 "--size 99999999999999999999999 is more than 500000 MiB"},
+        // The media by their sectors of 2048 bytes.
+        SizeCase{"cd", 360000ull * 2048, ""}, SizeCase{"dvd", 2295104ull * 2048, ""},
+        SizeCase{"dvd-dl", 4173824ull * 2048, ""}, SizeCase{"bd", 12219392ull * 2048, ""},
+        SizeCase{"bd-dl", 24438784ull * 2048, ""}, SizeCase{"DVD-DL", 4173824ull * 2048, ""},
+        // Units: binary with or without "iB", decimal with "B".
+        SizeCase{"2048B", 2048, ""}, SizeCase{"2K", 2048, ""}, SizeCase{"3kib", 3072, ""},
+        SizeCase{"25kB", 25000, ""}, SizeCase{"700M", 734003200, ""},
+        SizeCase{"700MiB", 734003200, ""}, SizeCase{"700MB", 700000000, ""},
+        SizeCase{"4G", 4294967296, ""}, SizeCase{"4GiB", 4294967296, ""},
+        SizeCase{"4GB", 4000000000, ""}, SizeCase{"400G", 429496729600, ""},
+        SizeCase{"1T", 0, "--size 1T is more than 500000 MiB"},
+        SizeCase{"524288000000B", 524288000000, ""},
+        SizeCase{"524288000001B", 0, "--size 524288000001B is more than 500000 MiB"},
+        SizeCase{"489T", 0, "--size 489T is more than 500000 MiB"},
+        SizeCase{"2047B", 0, "--size 2047B is less than 2048 bytes"},
+        SizeCase{"1K", 0, "--size 1K is less than 2048 bytes"},
+        SizeCase{"0M", 0, "--size 0M is less than 2048 bytes"}, NotASize("abc"), NotASize("-5"),
+        NotASize("80abc"), NotASize(""), NotASize("740 (CD)"), NotASize(" 80"), NotASize("80 M"),
+        NotASize("80.5"), NotASize("M"), NotASize("4Gi")));
+
+// The usage shown after a refusal is the refused command's own, with an example of it.
 TEST(CommandLineUsage, NamesTheCommand) {
     for (const auto& [command, start] : std::vector<std::pair<Command, std::string>>{
              {Command::kNone, "Usage: tessaline COMMAND"},
@@ -131,6 +220,10 @@ TEST(CommandLineUsage, NamesTheCommand) {
         const std::string usage = UsageText(command);
         EXPECT_EQ(usage.compare(0, start.size(), start), 0) << usage;
         EXPECT_EQ(usage.back(), '\n');
+        const std::string example =
+            "\nExample: tessaline " +
+            (command == Command::kNone ? std::string("split") : start.substr(17));
+        EXPECT_NE(usage.find(example), std::string::npos) << usage;
     }
 }
 

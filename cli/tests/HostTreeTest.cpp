@@ -76,7 +76,8 @@ TEST(CliOnHost, TargetOnAnotherMountIsRefusedBeforeAnythingIsMade) {
     fs::create_directory(local / "src");
     Write(local / "src/a.txt", "a");
     fs::create_directory(other / "existing");
-    const std::string refusal = "Source and target folders should be on the same volume.\n";
+    const std::string refusal =
+        "tessaline: Source and target folders should be on the same volume.\n";
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              // Missing: refused without a question, so no flag is needed to see it.
              {"copy", local / "src", other / "new/dst"},
@@ -158,8 +159,8 @@ TEST(CliOnHost, CleanRefusesTheRootThroughALink) {
     for (const auto& [typed, shown] : rows) {
         const ProcessResult result = RunProcess(ProgramPath(), {"clean", "--no", typed});
         EXPECT_EQ(result.exitCode, 1) << typed;
-        EXPECT_EQ(result.err,
-                  "Cannot clean the root folder " + shown + ": name a folder inside it.\n");
+        EXPECT_EQ(result.err, "tessaline: Cannot clean the root folder " + shown +
+                                  ": name a folder inside it.\n");
     }
 }
 

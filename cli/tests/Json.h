@@ -79,8 +79,14 @@ class JsonReader {
             } else if (e == 'u' && at_ + 4 <= text_.size()) {
                 const unsigned long code = std::stoul(text_.substr(at_, 4), nullptr, 16);
                 at_ += 4;
-                if (code >= 0x80) return false;  // the program escapes control bytes only
-                out.push_back(static_cast<char>(code));
+                // The program escapes control bytes, and a byte that is no UTF-8 as U+DC80 +
+                // byte: read back as that byte.
+                if (code >= 0xDC80 && code <= 0xDCFF)
+                    out.push_back(static_cast<char>(code - 0xDC00));
+                else if (code < 0x80)
+                    out.push_back(static_cast<char>(code));
+                else
+                    return false;
             } else {
                 return false;
             }

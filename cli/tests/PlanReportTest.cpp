@@ -36,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonStringCase{std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001F\\u007F\""},
                       // UTF-8 passes as it is.
                       JsonStringCase{"\xCE\xB1\xCE\xB2/\xE6\x97\xA5.txt",
-                                     "\"\xCE\xB1\xCE\xB2/\xE6\x97\xA5.txt\""}));
+                                     "\"\xCE\xB1\xCE\xB2/\xE6\x97\xA5.txt\""},
+                      // A byte that is no UTF-8 as U+DC80 + byte: each name stays itself.
+                      JsonStringCase{"a\xFF", "\"a\\uDCFF\""},
+                      JsonStringCase{"a\xFE", "\"a\\uDCFE\""},
+                      JsonStringCase{"\xE6\x97z\xC0\xAF", "\"\\uDCE6\\uDC97z\\uDCC0\\uDCAF\""}));
 
 // A plan of one file on one disk says so in the singular.
 TEST(PlanTableTest, CountsOneOfAKindInTheSingular) {

@@ -18,30 +18,39 @@ struct ProgressCase {
     std::uint64_t done;
     std::uint64_t total;
     std::uint64_t perSecond;
+    std::size_t columns;
     std::string line;
 };
 
 void PrintTo(const ProgressCase& row, std::ostream* os) {
-    *os << row.done << " of " << row.total << " at " << row.perSecond;
+    *os << row.done << " of " << row.total << " at " << row.perSecond << " in " << row.columns;
 }
 
 class ProgressLineTest : public ::testing::TestWithParam<ProgressCase> {};
 
-TEST_P(ProgressLineTest, ShowsCountRateAndBar) {
-    EXPECT_EQ(ProgressLine(GetParam().done, GetParam().total, GetParam().perSecond),
-              GetParam().line);
+TEST_P(ProgressLineTest, ShowsCountRateAndBarWithinTheTerminal) {
+    const ProgressCase& row = GetParam();
+    const std::string line = ProgressLine(row.done, row.total, row.perSecond, row.columns);
+    EXPECT_EQ(line, row.line);
+    EXPECT_LT(line.size(), row.columns == 0 ? 80u : row.columns);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProgressLineTest,
     ::testing::Values(
-        ProgressCase{0, 10, 0, "[........................]  0 of 10 files  0 files/s"},
-        ProgressCase{5, 10, 50, "[############............]  5 of 10 files  50 files/s"},
-        ProgressCase{1, 3, 7, "[########................]  1 of 3 files  7 files/s"},
-        ProgressCase{10, 10, 9, "[########################]  10 of 10 files  9 files/s"},
+        ProgressCase{0, 10, 0, 80, "[........................]  0 of 10 files  0 files/s"},
+        ProgressCase{5, 10, 50, 80, "[############............]  5 of 10 files  50 files/s"},
+        ProgressCase{1, 3, 7, 0, "[########................]  1 of 3 files  7 files/s"},
+        ProgressCase{10, 10, 9, 80, "[########################]  10 of 10 files  9 files/s"},
         // A tree that grew after it was counted fills the bar and no more.
-        ProgressCase{12, 10, 9, "[########################]  12 of 10 files  9 files/s"},
-        ProgressCase{7, 0, 3, "7 files  3 files/s"}));
+        ProgressCase{12, 10, 9, 80, "[########################]  12 of 10 files  9 files/s"},
+        ProgressCase{7, 0, 3, 80, "7 files  3 files/s"},
+        // Narrow terminals: the bar narrows, then goes, then the rate; the count is cut last.
+        ProgressCase{5, 10, 50, 40, "[#####.....]  5 of 10 files  50 files/s"},
+        ProgressCase{5, 10, 50, 35, "[##...]  5 of 10 files  50 files/s"},
+        ProgressCase{5, 10, 50, 34, "5 of 10 files  50 files/s"},
+        ProgressCase{5, 10, 50, 20, "5 of 10 files"}, ProgressCase{5, 10, 50, 10, "5 of 10 f"},
+        ProgressCase{7, 0, 3, 12, "7 files"}));
 
 // The display on a file and a clock of the test's own.
 class ProgressDisplayTest : public ::testing::Test {
