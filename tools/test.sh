@@ -6,6 +6,8 @@ tools/setup-debian.sh
 cmake --workflow --preset native
 # A longer folder-swap stress run on demand: TESSALINE_STRESS_SECONDS=60 tools/test.sh
 [ -z "${TESSALINE_STRESS_SECONDS:-}" ] || tests/stress/stress.sh --seconds "$TESSALINE_STRESS_SECONDS"
+# The Debian package of a release build, checked by lintian.
+tools/check-package.sh
 # The fuzz targets, a few seconds each (tools/fuzz.sh runs them longer by hand).
 tools/fuzz.sh 5
 

@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
 # Installs the native build into a fresh prefix and makes its Debian package; fails unless both
-# hold the command and its manual page, the command runs from there and the page reads cleanly.
+# hold the command, its manual page, its bash completion and Debian's changelog and copyright,
+# the command runs from there with the manual's version, the page reads cleanly and the
+# completion offers the commands, options and media names.
 # Usage: check-install.sh BUILD_DIR
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+files=(bin/tessaline share/man/man1/tessaline.1.gz share/bash-completion/completions/tessaline
+       share/doc/tessaline/copyright share/doc/tessaline/changelog.gz)
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/tessaline share/man/man1/tessaline.1; do
+for file in "${files[@]}"; do
     [ -f "$work/prefix/$file" ] || { echo "cmake --install did not install $file"; exit 1; }
 done
-"$work/prefix/bin/tessaline" --version | grep -qx 'tessaline [0-9.]*' ||
-    { echo "the installed command does not run"; exit 1; }
+page=$work/prefix/share/man/man1/tessaline.1.gz
+# The version as the manual's header prints it: .TH NAME SECTION "date" "Tessaline 1.0" ...
+manual_version=$(zcat "$page" | sed -n 's/^\.TH [^"]*"[^"]*" "\([^"]*\)".*/\1/p')
+version=$("$work/prefix/bin/tessaline" --version) || { echo "the installed command does not run"; exit 1; }
+[ -n "$manual_version" ] && [ "$version" = "$manual_version" ] ||
+    { echo "tessaline --version says '$version', the manual '$manual_version'"; exit 1; }
 # Every warning of the formatter is an error here: a page that reads wrongly is a broken page.
-warnings=$(groff -man -ww -z "$work/prefix/share/man/man1/tessaline.1" 2>&1)
+warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || { echo "the manual page has faults:"; echo "$warnings"; exit 1; }
-MANWIDTH=80 man -l "$work/prefix/share/man/man1/tessaline.1" 2>/dev/null | grep -q 'tessaline verify' ||
+MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'tessaline verify' ||
     { echo "man cannot show the manual page"; exit 1; }
+
+# What the completion offers for the words typed so far, the last one being completed.
+completion=$work/prefix/share/bash-completion/completions/tessaline
+offered() {
+    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tessaline
+             printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort | tr '\n' ' '
+}
+expect() {
+    local want=$1
+    shift
+    [ "$(offered "$@")" = "$want" ] || { echo "completing '$*' offers '$(offered "$@")', not '$want'"; exit 1; }
+}
+expect 'split ' tessaline sp
+expect 'clean copy help split verify ' tessaline ''
+expect '--help --version ' tessaline --
+expect 'dvd dvd-dl ' tessaline split a b --size dv
+expect 'bd bd-dl cd dvd dvd-dl ' tessaline split --size ''
+expect 'fewest ' tessaline split --order f
+expect '--dry-run ' tessaline split --d
+expect '--no ' tessaline copy --n
+expect '--quiet ' tessaline verify --q
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/tessaline ./usr/share/man/man1/tessaline.1; do
-    grep -q " $file\$" <<<"$contents" || { echo "the package lacks $file:"; echo "$contents"; exit 1; }
+for file in "${files[@]}"; do
+    grep -q " ./usr/$file\$" <<<"$contents" || { echo "the package lacks $file:"; echo "$contents"; exit 1; }
 done
 [ "$(dpkg-deb -f "$deb" Package)" = tessaline ] || { echo "the package is misnamed"; exit 1; }
 echo "installed and packaged: $(basename "$deb")"
