@@ -63,7 +63,8 @@ class Run {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
-                                       SplitSize::Bytes(line_.capacity), state, line_.order);
+                                       SplitSize::Bytes(line_.capacity), state, line_.order,
+                                       SplitChecks::kFirst);
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);

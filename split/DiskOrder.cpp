@@ -70,6 +70,13 @@ std::string DiskFolderName(std::int32_t diskNumber, std::int32_t digitCount) {
     return "disk" + number;
 }
 
+bool IsDiskFolderName(const std::string& name) {
+    if (name.size() <= 4 || name.compare(0, 4, "disk") != 0) return false;
+    for (std::size_t i = 4; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
 int CompareFileNames(const std::string& a, const std::string& b) {
     return CompareCharacterCodes(a, b);
 }

@@ -13,6 +13,9 @@ namespace tessaline {
 // "disk" and the number, with zeros in front up to digitCount digits: disk1, disk01, disk100.
 std::string DiskFolderName(std::int32_t diskNumber, std::int32_t digitCount);
 
+// Whether a name is one a Split run gives a disk folder: "disk" and one or more digits.
+bool IsDiskFolderName(const std::string& name);
+
 // Case-sensitive by character codes (the platform's multibyte order): B.txt, _x, a.txt, b.txt;
 // file10 before file2. -1, 0 or 1.
 int CompareFileNames(const std::string& a, const std::string& b);

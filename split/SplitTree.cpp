@@ -2,6 +2,7 @@
 #include "split/SplitTree.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,18 +28,61 @@ void AnnounceDisk(Operator& op, std::int32_t diskNumber) {
     op.AppendLog("Creating disk " + std::to_string(diskNumber) + " ...");
 }
 
+// A capacity no file passes.
+constexpr std::uint64_t kNoCapacity = std::numeric_limits<std::uint64_t>::max();
+
 class SizeScan : public TreeVisitor {
   public:
-    SizeScan(std::uint64_t& total, std::uint32_t unit) : total_(total), unit_(unit) {}
-    bool VisitFiles(const WalkLevel&, const std::vector<FileEntry>& files) override {
-        for (const FileEntry& file : files) total_ = AddCapped(total_, RoundedSize(file, unit_));
+    SizeScan(std::uint64_t& total, std::uint32_t unit, std::uint64_t capacity)
+        : total_(total), unit_(unit), capacity_(capacity) {}
+    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+        for (const FileEntry& file : files) {
+            const std::uint64_t size = RoundedSize(file, unit_);
+            total_ = AddCapped(total_, size);
+            if (size > capacity_ && firstTooLarge_.empty())
+                firstTooLarge_ = level.folder.PathOf(file.cFileName);
+        }
         return true;
     }
+    // The path of the first file larger than the capacity, in walk order; empty when none is.
+    const std::string& FirstTooLarge() const { return firstTooLarge_; }
 
   private:
     std::uint64_t& total_;
     std::uint32_t unit_;
+    std::uint64_t capacity_;
+    std::string firstTooLarge_;
 };
+
+bool ScanSizes(FileSystem& fs, Operator& op, const std::string& folder, SizeScan& scan) {
+    HeldFolder top;
+    if (!OpenTopFolder(fs, op, folder, top)) return false;
+    WalkTrail trail(fs);
+    WalkRules rules;
+    rules.withSizes = true;
+    return WalkTree(fs, op, top, trail, rules, scan);
+}
+
+// Refuses a target where a folder named as a disk holds anything; other entries are left be.
+bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const std::string& target) {
+    HeldFolder top;
+    FolderListing listing;
+    if (!OpenTopFolder(fs, op, target, top) || !ListHeldFolder(fs, op, top, false, listing))
+        return false;
+    for (const FileEntry& folder : listing.folders) {
+        if (!IsDiskFolderName(folder.cFileName)) continue;
+        HeldFolder disk;
+        FolderListing held;
+        if (!OpenHeldSubfolder(fs, op, top, folder.cFileName, false, disk) ||
+            !ListHeldFolder(fs, op, disk, false, held))
+            return false;
+        if (!held.files.empty() || !held.folders.empty()) {
+            op.ShowAlert("Folder " + op.ShownPath(disk.Path()) + " is not empty.");
+            return false;
+        }
+    }
+    return true;
+}
 
 // What one placing run holds besides its state: the target open, and its identity, for a folder
 // link met there.
@@ -289,17 +333,22 @@ bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
                               PackDisks(SplitOrder::kFewest, files.Sizes(), state.diskCapacity));
 }
 
+// tooLarge: the path of the first file larger than a disk, or empty.
+bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge,
+                       const std::string& target) {
+    if (!tooLarge.empty()) {
+        RefuseTooLarge(op, tooLarge);
+        return false;
+    }
+    return RequireEmptyDiskFolders(fs, op, target);
+}
+
 }  // namespace
 
 bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
                     std::uint32_t unit) {
-    HeldFolder top;
-    if (!OpenTopFolder(fs, op, folder, top)) return false;
-    WalkTrail trail(fs);
-    WalkRules rules;
-    rules.withSizes = true;
-    SizeScan scan(total, unit);
-    return WalkTree(fs, op, top, trail, rules, scan);
+    SizeScan scan(total, unit, kNoCapacity);
+    return ScanSizes(fs, op, folder, scan);
 }
 
 bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk) {
@@ -317,7 +366,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order) {
+                     SplitOrder order, SplitChecks checks) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -331,8 +380,9 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     std::uint64_t total = 0;
     // Placing the fewest disks needs every size before the first link: the scan keeps them.
     SourceFiles files(true, capacity);
+    SizeScan scan(total, SplitBlockSize, checks == SplitChecks::kFirst ? capacity : kNoCapacity);
     if (order == SplitOrder::kKeep) {
-        if (!ScanSourceSize(fs, op, source, total, SplitBlockSize)) return false;
+        if (!ScanSizes(fs, op, source, scan)) return false;
     } else {
         if (!CollectSourceFiles(fs, op, source, target, files)) return false;
         total = files.Total();
@@ -350,11 +400,15 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
     state.diskBytesUsed = 0;
     state.diskCapacity = capacity;
-    bool placed = false;
-    if (order == SplitOrder::kKeep) {
+    const std::string tooLarge = order == SplitOrder::kKeep ? scan.FirstTooLarge()
+                                 : files.TooLarge().empty()
+                                     ? std::string()
+                                     : JoinPath(source, files.TooLarge().front());
+    bool placed = checks == SplitChecks::kAsItGoes || CheckBeforeMaking(fs, op, tooLarge, target);
+    if (placed && order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
         placed = PlaceFolderFiles(fs, op, state, announceFirstDisk);
-    } else {
+    } else if (placed) {
         placed = PlaceFewest(fs, op, state, files);
     }
     if (!placed) {

@@ -43,8 +43,18 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 // anything is made (a file larger than a disk is refused then), and the disks are filled one
 // after the other, each disk's files in walk order. The state ends as with kKeep: the last
 // disk's number and the bytes on it.
+// What a run makes sure of before its first link.
+enum class SplitChecks {
+    kAsItGoes,  // a file larger than a disk is refused where the walk meets it
+    // Before anything is made: a file larger than a disk in either order, and a target whose
+    // disk folders hold anything ("Folder <path> is not empty."), since a disk filled anew over
+    // what it holds could end past its size.
+    kFirst,
+};
+
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order = SplitOrder::kKeep);
+                     SplitOrder order = SplitOrder::kKeep,
+                     SplitChecks checks = SplitChecks::kAsItGoes);
 
 }  // namespace tessaline

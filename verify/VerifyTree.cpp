@@ -14,15 +14,11 @@
 #include "core/TargetPreparation.h"
 #include "core/TreeWalk.h"
 #include "core/WalkTrail.h"
+#include "split/DiskOrder.h"
 
 namespace tessaline {
 
 namespace {
-
-bool IsDiskFolderName(const std::string& name) {
-    if (name.size() <= 4 || name.compare(0, 4, "disk") != 0) return false;
-    return std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // Names in byte order, so that the report reads the same on every run and platform.
 void SortByName(std::vector<FileEntry>& entries) {

@@ -358,6 +358,57 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
     }
 }
 
+// What would make a disk fail or overflow part-way is refused before the first disk is made: a
+// file larger than a disk in either order (here more/b.bin, after a.bin which fits), and a disk
+// folder that already holds something, whose fill this run cannot count.
+TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
+    volume_.MakeFolder(Drive("big"));
+    volume_.MakeFolder(Drive("big/more"));
+    volume_.MakeSparseFile(Drive("big/a.bin"), 50 * kMegabyte);
+    volume_.MakeSparseFile(Drive("big/more/b.bin"), 90 * kMegabyte);
+    volume_.MakeFolder(Drive("small"));
+    volume_.WriteFile(Drive("small/a.txt"), "a");
+    volume_.MakeFolder(Drive("dst"));
+    volume_.MakeFolder(Drive("held"));
+    volume_.MakeFolder(Drive("held/disk1"));
+    volume_.MakeSparseFile(Drive("held/disk1/old.bin"), 70 * kMegabyte);
+    volume_.MakeFolder(Drive("held/other"));
+    volume_.WriteFile(Drive("held/other/note.txt"), "n");
+    const std::string tooLarge = Alert("File " + Arg("big/more/b.bin") +
+                                       " exceeds specified disk size and cannot fit on a disk.");
+    const std::string notEmpty = Alert("Folder " + Arg("held/disk1") + " is not empty.");
+    struct Row {
+        std::string source, target;
+        std::vector<std::string> more;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"big", "dst", {}, tooLarge},
+        {"big", "dst", {"--order", "fewest"}, tooLarge},
+        {"small", "held", {}, notEmpty},
+        {"small", "held", {"--order", "fewest"}, notEmpty},
+        // Both at once: the size first, as a run would meet it.
+        {"big", "held", {}, tooLarge},
+    };
+    const auto before = Snapshot(volume_.Root());
+    for (const Row& row : rows) {
+        std::vector<std::string> arguments = {"split", Arg(row.source), Arg(row.target), "--size",
+                                              "80"};
+        arguments.insert(arguments.end(), row.more.begin(), row.more.end());
+        const ProcessResult result = Run(arguments);
+        const std::string what = row.source + " " + row.target + " " + row.err;
+        EXPECT_EQ(result.exitCode, 1) << what;
+        EXPECT_EQ(result.err, row.err) << what;
+        const std::vector<std::string> lines = Lines(result.out);
+        ASSERT_GE(lines.size(), 4u) << what;
+        EXPECT_EQ(lines[lines.size() - 2],
+                  "Splitting folder " + Arg(row.source) + " to " + Arg(row.target) + " ...")
+            << what;
+        EXPECT_EQ(lines.back(), "FAILED TO SPLIT.") << what;
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
+    }
+}
+
 TEST_F(CliTest, VerifyFindsCopiesMissingAndExtraFiles) {
     MakeSource();
     ASSERT_EQ(Run({"copy", "--yes", Arg("src"), Arg("dst")}).exitCode, 0);
