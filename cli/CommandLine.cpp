@@ -114,6 +114,7 @@ struct Seen {
     bool answer = false;
     bool size = false;
     bool order = false;
+    bool layout = false;
 };
 
 bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, CommandLine& line,
@@ -164,7 +165,8 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     std::string value;
     bool missing = false;
     if (TakeValue(arguments, i, "--size", value, missing)) {
-        if (!onlyFor(line.command == Command::kSplit)) return false;
+        if (!onlyFor(line.command == Command::kSplit || line.command == Command::kVerify))
+            return false;
         if (missing) return Fail(error, "--size needs a disk size");
         if (!once(seen.size, "--size")) return false;
         if (!ParseDiskSize(value, line.capacity, error)) return false;
@@ -178,6 +180,15 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
             return Fail(error, "--order takes keep or fewest");
         if (!once(seen.order, "--order")) return false;
         line.order = value == "keep" ? SplitOrder::kKeep : SplitOrder::kFewest;
+        return true;
+    }
+    if (TakeValue(arguments, i, "--layout", value, missing)) {
+        if (!onlyFor(line.command == Command::kVerify)) return false;
+        if (missing || (value != "copy" && value != "split"))
+            return Fail(error, "--layout takes copy or split");
+        if (!once(seen.layout, "--layout")) return false;
+        line.layoutGiven = true;
+        line.layout = value == "copy" ? Layout::kCopy : Layout::kSplit;
         return true;
     }
     return Fail(error, "unknown option " + argument);
@@ -355,15 +366,21 @@ std::string UsageText(Command command) {
                    "\n"
                    "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
-            return "Usage: tessaline verify [--quiet] SRC DST\n"
+            return "Usage: tessaline verify [--quiet] [--layout copy|split] [--size SIZE]\n"
+                   "                        SRC DST\n"
                    "\n"
                    "Checks that every file below DST is a hard link of its source below SRC, as\n"
                    "copy lays it out (DST/path) or split does (DST/diskN/path), and that no\n"
-                   "source file is missing. Prints each difference; exits with 1 when there is\n"
-                   "any.\n"
+                   "source file is missing. For a copy every folder counts too; for a split each\n"
+                   "disk folder must hold a file, and nothing else may stand beside them. Prints\n"
+                   "each difference; exits with 1 when there is any.\n"
                    "\n"
-                   "  -q, --quiet  no progress display\n"
-                   "  -h, --help   this text\n"
+                   "  --layout copy|split  what DST should be; without it, a split when DST\n"
+                   "                       holds a disk folder that SRC does not\n"
+                   "  --size SIZE          each disk of a split holds no more than SIZE, in\n"
+                   "                       2048-byte blocks (as split takes it)\n"
+                   "  -q, --quiet          no progress display\n"
+                   "  -h, --help           this text\n"
                    "\n"
                    "Example: tessaline verify ~/photos /srv/dvd\n";
         case Command::kNone:

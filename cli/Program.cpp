@@ -77,8 +77,13 @@ class Run {
                 }
                 return RunCleanCommand(counting_, op_, folders[0], "");
             }
-            case Command::kVerify:
-                return RunVerifyCommand(*fs_, op_, folders[0], folders[1]);
+            case Command::kVerify: {
+                VerifyRules rules;
+                rules.layoutGiven = line_.layoutGiven;
+                rules.layout = line_.layout;
+                rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
+                return RunVerifyCommand(*fs_, op_, folders[0], folders[1], rules);
+            }
             case Command::kNone:
                 break;
         }

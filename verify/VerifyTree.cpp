@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/TreeWalk.h"
 #include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
+#include "split/SplitRules.h"
 
 namespace tessaline {
 
@@ -37,14 +40,21 @@ void SortListingByName(FolderListing& listing) {
 
 class Verification {
   public:
-    Verification(FileSystem& fs, Operator& op, const std::string& source)
-        : fs_(fs), op_(op), source_(source) {}
+    Verification(FileSystem& fs, Operator& op, const std::string& source, Layout layout,
+                 std::uint64_t diskCapacity)
+        : fs_(fs), op_(op), source_(source), layout_(layout), diskCapacity_(diskCapacity) {}
 
-    // The files of the tree below top, which stand for the source's at the same paths.
+    // The files of the tree below top, which stand for the source's at the same paths: the
+    // target of a copy, or one disk folder of a split.
     bool CheckTarget(const HeldFolder& top, WalkTrail& trail);
-    // Every source file that no target file was a link of.
+    // Every source file that no target file was a link of, and for a copy every source folder
+    // the target lacks; then the target's folders that no source folder stands for.
     bool FindMissing(const HeldFolder& top, WalkTrail& trail);
 
+    void Differs(const std::string& what, const std::string& path) {
+        ++differences_;
+        op_.AppendLog(what + op_.ShownPath(path));
+    }
     std::uint64_t Differences() const { return differences_; }
     std::uint64_t SourceFiles() const { return sourceFiles_; }
 
@@ -54,12 +64,16 @@ class Verification {
       public:
         FileVisit(Verification& verification, bool target)
             : verification_(verification), target_(target) {}
+        bool EnterFolder(const WalkLevel& level) override {
+            if (level.depth > 0) verification_.MeetFolder(level, target_);
+            return true;
+        }
         bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
             for (const FileEntry& file : files) {
                 const std::string relative = JoinRelative(level.relative, file.cFileName);
                 if (!target_) {
                     verification_.CountSource(level.folder.PathOf(file.cFileName), relative);
-                } else if (!verification_.CheckFile(level.folder, file.cFileName, relative)) {
+                } else if (!verification_.CheckFile(level.folder, file, relative)) {
                     return false;
                 }
             }
@@ -71,18 +85,24 @@ class Verification {
         bool target_;
     };
 
-    void Differs(const std::string& what, const std::string& path) {
-        ++differences_;
-        op_.AppendLog(what + op_.ShownPath(path));
+    void MeetFolder(const WalkLevel& level, bool target) {
+        if (target) {
+            targetFolders_.emplace(level.relative, level.folder.Path());
+        } else {
+            sourceFolders_.insert(level.relative);
+            if (layout_ == Layout::kCopy && targetFolders_.count(level.relative) == 0)
+                Differs("Missing folder: ", level.folder.Path());
+        }
     }
     void CountSource(const std::string& path, const std::string& relative) {
         ++sourceFiles_;
         if (placed_.count(relative) == 0) Differs("Missing: ", path);
     }
-    bool CheckFile(const HeldFolder& folder, const std::string& name, const std::string& relative);
+    bool CheckFile(const HeldFolder& folder, const FileEntry& file, const std::string& relative);
     bool Walk(const HeldFolder& top, WalkTrail& trail, bool target) {
         WalkRules rules;
         rules.order = SortListingByName;
+        rules.withSizes = target && diskCapacity_ != 0;
         FileVisit visit(*this, target);
         return WalkTree(fs_, op_, top, trail, rules, visit);
     }
@@ -90,14 +110,24 @@ class Verification {
     FileSystem& fs_;
     Operator& op_;
     std::string source_;
+    Layout layout_;
+    std::uint64_t diskCapacity_;
     // Source-relative paths met below the target: true once a link of the source was met.
     std::unordered_map<std::string, bool> placed_;
+    // The folders below the target (below each disk), by relative path, with the first path met.
+    std::map<std::string, std::string> targetFolders_;
+    std::set<std::string> sourceFolders_;
+    std::uint64_t diskFiles_ = 0;  // of the disk being checked
+    std::uint64_t diskBytes_ = 0;
     std::uint64_t differences_ = 0;
     std::uint64_t sourceFiles_ = 0;
 };
 
-bool Verification::CheckFile(const HeldFolder& folder, const std::string& name,
+bool Verification::CheckFile(const HeldFolder& folder, const FileEntry& file,
                              const std::string& relative) {
+    const std::string& name = file.cFileName;
+    ++diskFiles_;
+    diskBytes_ += RoundedSize(file, SplitBlockSize);
     const std::string targetPath = folder.PathOf(name);
     const std::string sourcePath = JoinPath(source_, relative);
     FileIdentity linkIdentity;
@@ -130,11 +160,20 @@ bool Verification::CheckFile(const HeldFolder& folder, const std::string& name,
 }
 
 bool Verification::CheckTarget(const HeldFolder& top, WalkTrail& trail) {
-    return Walk(top, trail, true);
+    diskFiles_ = 0;
+    diskBytes_ = 0;
+    if (!Walk(top, trail, true)) return false;
+    if (layout_ == Layout::kSplit && diskFiles_ == 0) Differs("Empty disk folder: ", top.Path());
+    if (layout_ == Layout::kSplit && diskCapacity_ != 0 && diskBytes_ > diskCapacity_)
+        Differs("Over the disk size: ", top.Path());
+    return true;
 }
 
 bool Verification::FindMissing(const HeldFolder& top, WalkTrail& trail) {
-    return Walk(top, trail, false);
+    if (!Walk(top, trail, false)) return false;
+    for (const auto& [relative, path] : targetFolders_)
+        if (sourceFolders_.count(relative) == 0) Differs("Extra folder: ", path);
+    return true;
 }
 
 }  // namespace
@@ -144,20 +183,22 @@ bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
     layout = Layout::kCopy;
     FolderListing top;
     if (!ListFolder(fs, op, target, top)) return false;
-    if (!top.files.empty() || top.folders.empty()) return true;
-    for (const FileEntry& folder : top.folders)
-        if (!IsDiskFolderName(folder.cFileName)) return true;
+    if (std::none_of(top.folders.begin(), top.folders.end(),
+                     [](const FileEntry& folder) { return IsDiskFolderName(folder.cFileName); }))
+        return true;
     FolderListing sourceTop;
     if (!ListFolder(fs, op, source, sourceTop)) return false;
+    std::set<std::string> sourceNames;
     for (const std::vector<FileEntry>* entries : {&sourceTop.files, &sourceTop.folders})
-        for (const FileEntry& entry : *entries)
-            if (IsDiskFolderName(entry.cFileName)) return true;
-    layout = Layout::kSplit;
+        for (const FileEntry& entry : *entries) sourceNames.insert(entry.cFileName);
+    for (const FileEntry& folder : top.folders)
+        if (IsDiskFolderName(folder.cFileName) && sourceNames.count(folder.cFileName) == 0)
+            layout = Layout::kSplit;
     return true;
 }
 
 bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                      const std::string& targetText) {
+                      const std::string& targetText, const VerifyRules& rules) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -171,12 +212,12 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
     op.AppendLog("");
     op.AppendLog("Verifying folder " + op.ShownPath(target) + " against source folder " +
                  op.ShownPath(source) + " ...");
-    Layout layout = Layout::kCopy;
-    if (!DetectLayout(fs, op, source, target, layout)) return false;
+    Layout layout = rules.layout;
+    if (!rules.layoutGiven && !DetectLayout(fs, op, source, target, layout)) return false;
     op.AppendLog(layout == Layout::kCopy ? "Laid out as a copy."
                                          : "Laid out as a split into disk folders.");
 
-    Verification verification(fs, op, source);
+    Verification verification(fs, op, source, layout, rules.diskCapacity);
     {
         HeldFolder top;
         if (!OpenTopFolder(fs, op, target, top)) return false;
@@ -186,9 +227,16 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
         } else {
             FolderListing disks;
             if (!ListHeldFolder(fs, op, top, false, disks)) return false;
-            SortByName(disks.folders);
+            SortListingByName(disks);
+            // Nothing but disk folders belongs at the top of a split.
+            for (const FileEntry& file : disks.files)
+                verification.Differs("Extra: ", top.PathOf(file.cFileName));
             WalkTrail::Step topStep(trail, top);
             for (const FileEntry& disk : disks.folders) {
+                if (!IsDiskFolderName(disk.cFileName)) {
+                    verification.Differs("Extra folder: ", top.PathOf(disk.cFileName));
+                    continue;
+                }
                 HeldFolder held;
                 if (!OpenHeldSubfolder(fs, op, top, disk.cFileName, false, held)) return false;
                 if (!verification.CheckTarget(held, trail)) return false;

@@ -1,6 +1,7 @@
 // Whether a target tree is made of hard links of a source tree, as Copy or Split lays it out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -13,19 +14,29 @@ enum class Layout {
     kSplit,  // target\diskN\path is a link of source\path, for one diskN
 };
 
-// Both folders in normal form. Split when the target holds only folders named "disk" and a
-// number, at least one, and the source has none of those names at its top (so that a copy of a
-// tree of disk folders still reads as a copy); Copy otherwise. False after the alert of a
-// folder that cannot be listed.
+// Both folders in normal form. Split when the target holds at least one folder named "disk" and
+// a number that the source does not hold at its top (so that a copy of a tree of disk folders
+// still reads as a copy, and a stray entry beside the disks does not make a split one); Copy
+// otherwise. False after the alert of a folder that cannot be listed.
 bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
                   const std::string& target, Layout& layout);
+
+// What a verification expects beyond the links.
+struct VerifyRules {
+    bool layoutGiven = false;  // else the layout is detected
+    Layout layout = Layout::kCopy;
+    std::uint64_t diskCapacity =
+        0;  // bytes a disk of a split may hold, in 2048-byte blocks; 0: any
+};
 
 // Normalises both texts and checks them as Copy does (valid names, both folders exist, neither
 // within the other), then compares the trees by file identity: one log line for each file below
 // the target that is not a link of its source (a copy, or a file no source has) or is one a
-// second time, and for each source file with no link. True when nothing differs; otherwise one
-// alert and false.
+// second time, and for each source file with no link. A copy's folders count too ("Missing
+// folder: ", "Extra folder: "); a split's disk folders must each hold a file ("Empty disk
+// folder: ") and, with a capacity, no more than it ("Over the disk size: "), and anything else
+// at its top is extra. True when nothing differs; otherwise one alert and false.
 bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                      const std::string& targetText);
+                      const std::string& targetText, const VerifyRules& rules = {});
 
 }  // namespace tessaline

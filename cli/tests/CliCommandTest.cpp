@@ -409,6 +409,94 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
     }
 }
 
+// Beyond the links: a copy's folders, empty ones too; a split's disk folders, each holding a file
+// and no more than the disk size, with nothing beside them. Each row changes a fresh layout once.
+TEST_F(CliTest, VerifyCountsFoldersDisksAndTheirFill) {
+    MakeSource();
+    const std::string copyOpening =
+        "Verifying folder " + Arg("copy") + " against source folder " + Arg("src") + " ...";
+    const std::string splitOpening =
+        "Verifying folder " + Arg("split") + " against source folder " + Arg("src") + " ...";
+    const std::string asCopy = "Laid out as a copy.";
+    const std::string asSplit = "Laid out as a split into disk folders.";
+    struct Row {
+        const char* label;
+        bool split;
+        std::function<void()> change;
+        std::vector<std::string> more;  // verify's options
+        std::vector<std::string> differences;
+    };
+    const std::vector<Row> rows = {
+        {"an empty folder gone",
+         false,
+         [&] { volume_.Remove(Drive("copy/empty")); },
+         {},
+         {"Missing folder: " + Arg("src/empty")}},
+        {"a folder added",
+         false,
+         [&] { volume_.MakeFolder(Drive("copy/new")); },
+         {},
+         {"Extra folder: " + Arg("copy/new")}},
+        {"an empty disk added",
+         true,
+         [&] { volume_.MakeFolder(Drive("split/disk9")); },
+         {},
+         {"Empty disk folder: " + Arg("split/disk9")}},
+        {"a stray file beside the disks",
+         true,
+         [&] { volume_.WriteFile(Drive("split/stray.txt"), "s"); },
+         {},
+         {"Extra: " + Arg("split/stray.txt")}},
+        {"a stray folder beside the disks",
+         true,
+         [&] { volume_.MakeFolder(Drive("split/x")); },
+         {},
+         {"Extra folder: " + Arg("split/x")}},
+        {"a disk past its size",
+         true,
+         [] {},
+         {"--size", "2K"},
+         {"Over the disk size: " + Arg("split/disk1")}},
+        // Read as a copy, the split's files are extra and every source file and folder is
+        // missing; the folders no source folder stands for come last.
+        {"a split read as a copy",
+         true,
+         [] {},
+         {"--layout", "copy"},
+         {"Extra: " + Arg("split/disk1/a.txt"), "Extra: " + Arg("split/disk1/sub/b.txt"),
+          "Extra: " + Arg("split/disk1/sub/deeper/c.txt"), "Missing: " + Arg("src/a.txt"),
+          "Missing folder: " + Arg("src/empty"), "Missing folder: " + Arg("src/sub"),
+          "Missing: " + Arg("src/sub/b.txt"), "Missing folder: " + Arg("src/sub/deeper"),
+          "Missing: " + Arg("src/sub/deeper/c.txt"), "Extra folder: " + Arg("split/disk1"),
+          "Extra folder: " + Arg("split/disk1/sub"),
+          "Extra folder: " + Arg("split/disk1/sub/deeper")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        volume_.Remove(Drive("copy"));
+        volume_.Remove(Drive("split"));
+        ASSERT_EQ(Run({"copy", "--yes", Arg("src"), Arg("copy")}).exitCode, 0);
+        ASSERT_EQ(Run({"split", "--yes", Arg("src"), Arg("split"), "--size", "80"}).exitCode, 0);
+        const std::string target = row.split ? "split" : "copy";
+        std::vector<std::string> arguments = {"verify", Arg("src"), Arg(target)};
+        ASSERT_EQ(Run(arguments).exitCode, 0);
+        row.change();
+        arguments.insert(arguments.end(), row.more.begin(), row.more.end());
+        const ProcessResult result = Run(arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        const bool readAsSplit =
+            row.split && row.more != std::vector<std::string>{"--layout", "copy"};
+        std::vector<std::string> expected = {"", row.split ? splitOpening : copyOpening,
+                                             readAsSplit ? asSplit : asCopy};
+        expected.insert(expected.end(), row.differences.begin(), row.differences.end());
+        const std::size_t count = expected.size() - 3;
+        expected.push_back(
+            "Verified 3 source files: " +
+            std::string(count == 1 ? "1 difference." : std::to_string(count) + " differences."));
+        EXPECT_EQ(Lines(result.out), expected);
+    }
+}
+
 TEST_F(CliTest, VerifyFindsCopiesMissingAndExtraFiles) {
     MakeSource();
     ASSERT_EQ(Run({"copy", "--yes", Arg("src"), Arg("dst")}).exitCode, 0);

@@ -19,6 +19,7 @@ std::string Describe(const CommandLine& line) {
     out << " answer=" << kAnswers[static_cast<int>(line.answer)];
     if (line.sizeGiven) out << " size=" << line.capacity;
     if (line.order == SplitOrder::kFewest) out << " fewest";
+    if (line.layoutGiven) out << (line.layout == Layout::kCopy ? " layout=copy" : " layout=split");
     if (line.plan) out << " plan";
     if (line.json) out << " json";
     if (line.quiet) out << " quiet";
@@ -77,6 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLine{{"clean", "--no", "--", "-n"}, "clean [-n] answer=no"},
         AcceptedLine{{"clean", ""}, "clean [] answer=ask"},
         AcceptedLine{{"verify", "a", "b", "--quiet"}, "verify [a] [b] answer=ask quiet"},
+        AcceptedLine{{"verify", "a", "b", "--layout", "split", "--size", "cd"},
+                     "verify [a] [b] answer=ask size=737280000 layout=split"},
+        AcceptedLine{{"verify", "--layout=copy", "a", "b"},
+                     "verify [a] [b] answer=ask layout=copy"},
         // --help and --version stand for the whole command, whatever else is missing.
         AcceptedLine{{"split", "--help"}, "split answer=ask help"},
         AcceptedLine{{"--help"}, "none answer=ask help"},
@@ -143,6 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"verify", "--yes", "a", "b"}, "option --yes is not one of verify"},
         RefusedLine{{"verify", "-qy", "a", "b"}, "option -y is not one of verify"},
         RefusedLine{{"copy", "--size", "740", "a", "b"}, "option --size is not one of copy"},
+        RefusedLine{{"verify", "a", "b", "--layout", "disks"}, "--layout takes copy or split"},
+        RefusedLine{{"verify", "a", "b", "--layout=copy", "--layout=copy"},
+                    "option --layout given more than once"},
+        RefusedLine{{"split", "a", "b", "--size", "80", "--layout", "split"},
+                    "option --layout is not one of split"},
         RefusedLine{{"clean", "--plan", "a"}, "option --plan is not one of clean"},
         RefusedLine{{"copy", "--force", "a", "b"}, "unknown option --force"},
         RefusedLine{{"copy", "-x", "a", "b"}, "unknown option -x"},
