@@ -173,6 +173,9 @@ bool KeepsHardLinks(std::uint32_t fileSystemType) {
         case 0x7366746E:  // ntfs3
         case 0x5346544E:  // ntfs
         case 0x6969:      // nfs
+        // fuse and fuseblk: ntfs-3g keeps hard links, other FUSE file systems may not; the type
+        // cannot tell which, so a run's first link does (its alert names the link).
+        case 0x65735546:
             return true;
         default:
             return false;

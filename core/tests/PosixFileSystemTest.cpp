@@ -262,6 +262,7 @@ TEST(HostPaths, DriveTextsAndHostPathsConvertBothWays) {
     for (const Case& c : shown) EXPECT_EQ(HostPathFromDriveText(c.drive), c.host) << c.drive;
 }
 
+// FUSE is taken as well: its first link tells whether it keeps them.
 TEST(HostPaths, OnlyFileSystemsKnownToKeepHardLinksAreTakenForThem) {
     struct Case {
         std::uint32_t type;
@@ -277,7 +278,7 @@ TEST(HostPaths, OnlyFileSystemsKnownToKeepHardLinksAreTakenForThem) {
         {0x7366746E, "ntfs3", true},  {0x4D44, "vfat", false},
         {0x2011BAB0, "exfat", false}, {0x9660, "iso9660", false},
         {0x15013346, "udf", false},   {0x9FA0, "proc", false},
-        {0x65735546, "fuse", false},  {0x73717368, "squashfs", false},
+        {0x65735546, "fuse", true},   {0x73717368, "squashfs", false},
         {0, "none", false},
     };
     for (const Case& c : cases) EXPECT_EQ(KeepsHardLinks(c.type), c.keeps) << c.name;
