@@ -176,10 +176,12 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     }
     if (TakeValue(arguments, i, "--order", value, missing)) {
         if (!onlyFor(line.command == Command::kSplit)) return false;
-        if (missing || (value != "keep" && value != "fewest"))
-            return Fail(error, "--order takes keep or fewest");
+        if (missing || (value != "keep" && value != "fewest" && value != "folders"))
+            return Fail(error, "--order takes keep, fewest or folders");
         if (!once(seen.order, "--order")) return false;
-        line.order = value == "keep" ? SplitOrder::kKeep : SplitOrder::kFewest;
+        line.order = value == "keep"     ? SplitOrder::kKeep
+                     : value == "fewest" ? SplitOrder::kFewest
+                                         : SplitOrder::kFolders;
         return true;
     }
     if (TakeValue(arguments, i, "--layout", value, missing)) {
@@ -322,7 +324,8 @@ std::string UsageText(Command command) {
                    "Example: tessaline copy --yes ~/photos /srv/photos-linked\n";
         case Command::kSplit:
             return "Usage: tessaline split [--yes|--no] [--quiet] SRC DST --size SIZE\n"
-                   "                       [--order keep|fewest] [--plan|--dry-run [--json]]\n"
+                   "                       [--order keep|fewest|folders] [--plan|--dry-run "
+                   "[--json]]\n"
                    "\n"
                    "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
                    "disk01, disk02, ...) inside DST, none holding more than SIZE, every file a\n"
@@ -339,9 +342,15 @@ std::string UsageText(Command command) {
                    "                   dvd-dl 4173824 sectors    8547991552 bytes\n"
                    "                   bd    12219392 sectors   25025314816 bytes\n"
                    "                   bd-dl 24438784 sectors   50050629632 bytes\n"
-                   "  --order keep   fill the disks in the order of the walk (the default)\n"
+                   "  --order keep   fill the disks in the order of the walk (the default):\n"
+                   "                 a/1 a/2 b/3 on disks of two files: disk1 a/1 a/2, disk2 b/3\n"
                    "  --order fewest largest files first, each onto the first disk it fits:\n"
-                   "                 fewer disks; a folder may be spread over more of them\n"
+                   "                 fewer disks; a folder may be spread over more of them:\n"
+                   "                 60 50 40 30 MB files, 100 MB disks: 60+40, 50+30\n"
+                   "  --order folders a folder that fits a disk stays on one, largest first;\n"
+                   "                 one larger is spread: its own files, then its subfolders\n"
+                   "                 each in turn: albums of 300, 500 and 200 MB on 700 MB\n"
+                   "                 disks: disk1 500+200, disk2 300, no album on two disks\n"
                    "  --plan         show the disks that split would make, and make nothing\n"
                    "  -n, --dry-run  the same as --plan\n"
                    "  --json         with --plan: the plan as JSON, with every disk's files\n"

@@ -11,7 +11,17 @@ namespace tessaline::cli {
 
 namespace {
 
-const char* OrderName(SplitOrder order) { return order == SplitOrder::kKeep ? "keep" : "fewest"; }
+const char* OrderName(SplitOrder order) {
+    switch (order) {
+        case SplitOrder::kKeep:
+            return "keep";
+        case SplitOrder::kFewest:
+            return "fewest";
+        case SplitOrder::kFolders:
+            break;
+    }
+    return "folders";
+}
 
 std::string Row(const std::string& name, const std::string& files, const std::string& bytes,
                 const std::string& full) {
@@ -52,7 +62,14 @@ std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths
         for (const std::string& file : plan.tooLarge) lines.push_back("  " + paths.inSource(file));
     }
     lines.push_back("Order keep makes " + Counted(plan.keepDiskCount, "disk") + ", order fewest " +
-                    std::to_string(plan.fewestDiskCount) + ".");
+                    std::to_string(plan.fewestDiskCount) + ", order folders " +
+                    std::to_string(plan.foldersDiskCount) + ".");
+    if (plan.order == SplitOrder::kFolders && !plan.spreadFolders.empty()) {
+        lines.push_back(Counted(plan.spreadFolders.size(), "folder") +
+                        " larger than a disk, spread over more than one:");
+        for (const std::string& folder : plan.spreadFolders)
+            lines.push_back("  " + paths.inSource(folder));
+    }
     return lines;
 }
 
@@ -78,7 +95,9 @@ std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths) {
     out += plan.disks.empty() ? "],\n" : "\n  ],\n";
     out += "  \"tooLarge\": " + JsonStrings(plan.tooLarge, paths.relative, "  ") + ",\n";
     out += "  \"keepDisks\": " + std::to_string(plan.keepDiskCount) + ",\n";
-    out += "  \"fewestDisks\": " + std::to_string(plan.fewestDiskCount) + "\n";
+    out += "  \"fewestDisks\": " + std::to_string(plan.fewestDiskCount) + ",\n";
+    out += "  \"foldersDisks\": " + std::to_string(plan.foldersDiskCount) + ",\n";
+    out += "  \"spreadFolders\": " + JsonStrings(plan.spreadFolders, paths.relative, "  ") + "\n";
     return out + "}\n";
 }
 

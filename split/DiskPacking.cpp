@@ -84,7 +84,99 @@ std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& s
     return disks;
 }
 
+// A run of files, [first, end) in walk order, that goes onto one disk.
+struct Unit {
+    std::size_t first;
+    std::size_t end;
+    std::uint64_t size;
+};
+
 }  // namespace
+
+FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
+                          const std::vector<std::uint32_t>& fileFolders,
+                          const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity) {
+    FolderPacking packing;
+    packing.disks.assign(sizes.size(), kNoDisk);
+    const std::size_t folders = folderParents.size();
+    if (sizes.empty() || folders == 0) return packing;
+    // Files too large count for nothing: they go onto no disk.
+    std::vector<std::uint64_t> before(sizes.size() + 1, 0);  // the sizes of the files before
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        before[i + 1] = before[i] + (sizes[i] > capacity ? 0 : sizes[i]);
+    // A folder's subtree is the folders from it to the end of its subtree, and their files a run.
+    std::vector<std::size_t> subtreeEnd(folders);
+    for (std::size_t f = 0; f < folders; ++f) subtreeEnd[f] = f + 1;
+    for (std::size_t f = folders - 1; f > 0; --f)
+        subtreeEnd[folderParents[f]] = std::max(subtreeEnd[folderParents[f]], subtreeEnd[f]);
+    std::vector<std::size_t> firstFile(folders + 1);
+    for (std::size_t f = 0; f <= folders; ++f)
+        firstFile[f] =
+            static_cast<std::size_t>(std::lower_bound(fileFolders.begin(), fileFolders.end(),
+                                                      static_cast<std::uint32_t>(f)) -
+                                     fileFolders.begin());
+    const auto sizeOf = [&](std::size_t first, std::size_t end) {
+        return before[end] - before[first];
+    };
+
+    std::vector<Unit> units;
+    const auto add = [&](std::size_t first, std::size_t end) {
+        if (first < end) units.push_back({first, end, sizeOf(first, end)});
+    };
+    // Depth first without recursion: a chain of folders may be deeper than the stack allows.
+    std::vector<std::size_t> pending = {0};
+    while (!pending.empty()) {
+        const std::size_t f = pending.back();
+        pending.pop_back();
+        const std::size_t first = firstFile[f];
+        const std::size_t end = firstFile[subtreeEnd[f]];
+        if (sizeOf(first, end) <= capacity) {
+            add(first, end);
+            continue;
+        }
+        if (f != 0) packing.spread.push_back(static_cast<std::uint32_t>(f));
+        const std::size_t ownEnd = firstFile[f + 1];
+        if (sizeOf(first, ownEnd) <= capacity) {
+            add(first, ownEnd);
+        } else {
+            // Next-fit over the folder's own files, each run one unit.
+            std::size_t from = first;
+            std::uint64_t used = 0;
+            for (std::size_t i = first; i < ownEnd; ++i) {
+                if (sizes[i] > capacity) continue;
+                if (used + sizes[i] > capacity) {
+                    add(from, i);
+                    from = i;
+                    used = 0;
+                }
+                used += sizes[i];
+            }
+            add(from, ownEnd);
+        }
+        // The subfolders, first one on top.
+        std::vector<std::size_t> children;
+        for (std::size_t c = f + 1; c < subtreeEnd[f]; c = subtreeEnd[c]) children.push_back(c);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    if (units.empty()) return packing;
+
+    std::vector<std::size_t> order(units.size());
+    for (std::size_t u = 0; u < units.size(); ++u) order[u] = u;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return units[a].size > units[b].size; });
+    std::uint64_t total = 0;
+    for (const Unit& unit : units) total = AddCapped(total, unit.size);
+    // As first-fit over files: never more than twice the total's disks and one more.
+    const std::uint64_t bound =
+        std::min<std::uint64_t>(units.size(), 2 * DisksFor(total, capacity) + 1);
+    FreeRoomTree tree(static_cast<std::size_t>(bound), capacity);
+    for (std::size_t u : order) {
+        const auto disk = static_cast<std::int32_t>(tree.Take(units[u].size));
+        for (std::size_t i = units[u].first; i < units[u].end; ++i)
+            if (sizes[i] <= capacity) packing.disks[i] = disk;
+    }
+    return packing;
+}
 
 std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uint64_t>& sizes,
                                     std::uint64_t capacity) {

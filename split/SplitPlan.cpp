@@ -68,6 +68,13 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
         (each == SplitOrder::kKeep ? plan.keepDiskCount : plan.fewestDiskCount) = CountDisks(disks);
         if (each == order) DescribeDisks(files, disks, numberDigits, listFiles, plan);
     }
+    const FolderPacking folders =
+        PackFolders(files.Sizes(), files.FileFolders(), files.FolderParents(), plan.capacity);
+    plan.foldersDiskCount = CountDisks(folders.disks);
+    for (std::uint32_t folder : folders.spread)
+        plan.spreadFolders.push_back(files.FolderPath(folder));
+    if (order == SplitOrder::kFolders)
+        DescribeDisks(files, folders.disks, numberDigits, listFiles, plan);
     return true;
 }
 

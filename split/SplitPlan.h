@@ -36,6 +36,10 @@ struct SplitPlan {
     // How many disk folders each order makes.
     std::int32_t keepDiskCount = 0;
     std::int32_t fewestDiskCount = 0;
+    std::int32_t foldersDiskCount = 0;
+    // The folders order's folders larger than a disk, spread over more than one (paths below the
+    // source, in walk order).
+    std::vector<std::string> spreadFolders;
 };
 
 // The Split command's checks that make nothing (both folder texts valid, the source exists, the

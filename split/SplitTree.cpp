@@ -318,7 +318,17 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
     return diskFolders.Leave(0);
 }
 
-bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files) {
+// The disks of the collected files in an order that chooses them all first.
+std::vector<std::int32_t> ChooseDisks(SplitOrder order, const SourceFiles& files,
+                                      std::uint64_t capacity) {
+    if (order == SplitOrder::kFolders)
+        return PackFolders(files.Sizes(), files.FileFolders(), files.FolderParents(), capacity)
+            .disks;
+    return PackDisks(order, files.Sizes(), capacity);
+}
+
+bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
+                 SplitOrder order) {
     if (!files.TooLarge().empty()) {
         // All sizes are known: refused before anything is made.
         RefuseTooLarge(op, JoinPath(state.sourceFolder, files.TooLarge().front()));
@@ -330,7 +340,7 @@ bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
         !OpenTopFolder(fs, op, state.sourceFolder, source))
         return false;
     return PlaceOnChosenDisks(fs, op, state, placement, source, files,
-                              PackDisks(SplitOrder::kFewest, files.Sizes(), state.diskCapacity));
+                              ChooseDisks(order, files, state.diskCapacity));
 }
 
 // tooLarge: the path of the first file larger than a disk, or empty.
@@ -409,7 +419,7 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
         bool announceFirstDisk = true;
         placed = PlaceFolderFiles(fs, op, state, announceFirstDisk);
     } else if (placed) {
-        placed = PlaceFewest(fs, op, state, files);
+        placed = PlaceChosen(fs, op, state, files, order);
     }
     if (!placed) {
         op.AppendLog("FAILED TO SPLIT.");

@@ -39,10 +39,11 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
 // files and logs the outcome. True when it logged its completion line.
-// With kFewest the scan keeps every file, the disks are chosen first-fit decreasing before
-// anything is made (a file larger than a disk is refused then), and the disks are filled one
-// after the other, each disk's files in walk order. The state ends as with kKeep: the last
-// disk's number and the bytes on it.
+// With kFewest or kFolders the scan keeps every file, the disks are chosen (PackDisks,
+// PackFolders) before anything is made (a file larger than a disk is refused then), and the
+// disks are filled one after the other, each disk's files in walk order. The state ends as with
+// kKeep: the last disk's number and the bytes on it.
+
 // What a run makes sure of before its first link.
 enum class SplitChecks {
     kAsItGoes,  // a file larger than a disk is refused where the walk meets it

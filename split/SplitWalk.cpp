@@ -148,18 +148,10 @@ FolderChain::Step FolderChain::EnterOrMake(const std::string& name, const HeldFo
 }
 
 void SourceFiles::EnterFolder(const std::string& name, const FileIdentity& identity) {
-    if (!keepNames_) return;
-    Folder folder;
-    folder.parent = open_.empty() ? 0 : open_.back();
-    folder.identity = identity;
-    const std::string parentPath = open_.empty() ? std::string() : FolderPath(open_.back());
-    const std::string path = open_.empty() ? std::string() : BelowFolder(parentPath, name);
-    folder.name = {text_.size(), name.size()};
-    text_ += name;
-    folder.path = {text_.size(), path.size()};
-    text_ += path;
+    folderParents_.push_back(open_.empty() ? 0 : open_.back());
     open_.push_back(static_cast<std::uint32_t>(folders_.size()));
-    folders_.push_back(folder);
+    folders_.push_back({{text_.size(), name.size()}, identity});
+    text_ += name;
 }
 
 void SourceFiles::LeaveFolder() {
@@ -173,25 +165,25 @@ void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<F
         const std::uint64_t size = RoundedSize(file, SplitBlockSize);
         sizes_.push_back(size);
         total_ = AddCapped(total_, size);
+        fileFolders_.push_back(folder);
         if (keepNames_) {
-            files_.push_back(
-                {folder, static_cast<std::uint32_t>(file.cFileName.size()), text_.size()});
+            files_.push_back({static_cast<std::uint32_t>(file.cFileName.size()), text_.size()});
             text_ += file.cFileName;
         }
         if (size > capacity_) tooLarge_.push_back(BelowFolder(relativePath, file.cFileName));
     }
 }
 
-std::uint32_t SourceFiles::FolderOf(std::size_t file) const { return files_[file].folder; }
-
 std::string SourceFiles::FolderPath(std::uint32_t folder) const {
-    return Text(folders_[folder].path.offset, folders_[folder].path.length);
+    std::string path;
+    for (const Step& step : FolderSteps(folder)) path = BelowFolder(path, step.name);
+    return path;
 }
 
 std::vector<SourceFiles::Step> SourceFiles::FolderSteps(std::uint32_t folder) const {
     std::vector<Step> steps;
     // The top is its own parent.
-    for (std::uint32_t at = folder; at != 0; at = folders_[at].parent)
+    for (std::uint32_t at = folder; at != 0; at = folderParents_[at])
         steps.push_back(
             {Text(folders_[at].name.offset, folders_[at].name.length), folders_[at].identity});
     return {steps.rbegin(), steps.rend()};
@@ -202,7 +194,7 @@ std::string SourceFiles::Name(std::size_t file) const {
 }
 
 std::string SourceFiles::RelativePath(std::size_t file) const {
-    return BelowFolder(FolderPath(files_[file].folder), Name(file));
+    return BelowFolder(FolderPath(fileFolders_[file]), Name(file));
 }
 
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,

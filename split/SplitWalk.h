@@ -103,8 +103,13 @@ class SourceFiles {
     const std::vector<std::uint64_t>& Sizes() const { return sizes_; }
     // Their sum; the largest value when it would not fit.
     std::uint64_t Total() const { return total_; }
-    // Only when names are kept. The folder is an index that differs between folders.
-    std::uint32_t FolderOf(std::size_t file) const;
+    // The folder of each file, in walk order: folders are numbered as the walk enters them,
+    // from 0 for the top, so the numbers never go down from one file to the next.
+    const std::vector<std::uint32_t>& FileFolders() const { return fileFolders_; }
+    std::uint32_t FolderOf(std::size_t file) const { return fileFolders_[file]; }
+    // The folder each folder lies in; the top's is itself.
+    const std::vector<std::uint32_t>& FolderParents() const { return folderParents_; }
+    // Below the source, backslashes between the names.
     std::string FolderPath(std::uint32_t folder) const;
     // The folders from the top's first subfolder down to folder, each name in the one above and
     // the identity the walk found it with.
@@ -113,8 +118,9 @@ class SourceFiles {
         FileIdentity identity;
     };
     std::vector<Step> FolderSteps(std::uint32_t folder) const;
+    // Only when names are kept.
     std::string Name(std::size_t file) const;
-    // The file's path below the source, backslashes between the names.
+    // The file's path below the source, backslashes between the names; only when names are kept.
     std::string RelativePath(std::size_t file) const;
     // The paths below the source of the files larger than the capacity, in walk order.
     const std::vector<std::string>& TooLarge() const { return tooLarge_; }
@@ -125,13 +131,10 @@ class SourceFiles {
         std::size_t length;
     };
     struct Folder {
-        Span path;  // below the source
         Span name;  // in its parent
-        std::uint32_t parent;
         FileIdentity identity;
     };
     struct File {
-        std::uint32_t folder;
         std::uint32_t nameLength;
         std::size_t nameOffset;
     };
@@ -146,8 +149,10 @@ class SourceFiles {
     std::uint64_t total_ = 0;
     std::string text_;
     std::vector<Folder> folders_;
+    std::vector<std::uint32_t> folderParents_;
     std::vector<std::uint32_t> open_;  // the folders the walk is in, the deepest last
-    std::vector<File> files_;
+    std::vector<std::uint32_t> fileFolders_;
+    std::vector<File> files_;  // only when names are kept
     std::vector<std::string> tooLarge_;
 };
 

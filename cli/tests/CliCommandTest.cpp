@@ -159,7 +159,7 @@ TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandMakeNothingAndEndWithTwo) {
         {split({"--size", "1K"}), "--size 1K is less than 2048 bytes", "Usage: tessaline split "},
         {split({"--size", "80", "--size", "90"}), "option --size given more than once",
          "Usage: tessaline split "},
-        {split({"--size", "80", "--order", "best"}), "--order takes keep or fewest",
+        {split({"--size", "80", "--order", "best"}), "--order takes keep, fewest or folders",
          "Usage: tessaline split "},
         {{"copy", "--yes", src, dst, "-n"},
          "a dry run (-n, --dry-run) is only available for split",
@@ -563,10 +563,10 @@ TEST_F(CliTest, SplitLaysOutDisksThatVerifyConfirms) {
     EXPECT_EQ(Lines(result.out).at(3), "Linked twice: " + Arg("dst/disk3/more/c.bin"));
 }
 
-TEST_F(CliTest, PlanPredictsWhatSplitMakesInBothOrders) {
+TEST_F(CliTest, PlanPredictsWhatSplitMakesInEveryOrder) {
     MakeDiskSource();
     std::map<std::string, std::size_t> diskCounts;
-    for (const std::string order : {"keep", "fewest"}) {
+    for (const std::string order : {"keep", "fewest", "folders"}) {
         const std::string target = "dst-" + order;
         const auto before = Snapshot(volume_.Root());
         // No flag and no terminal: the plan asks nothing, so it is not refused for that.
@@ -584,6 +584,10 @@ TEST_F(CliTest, PlanPredictsWhatSplitMakesInBothOrders) {
         EXPECT_EQ(plan["files"].number, 5u);
         EXPECT_EQ(plan["keepDisks"].number, 3u);
         EXPECT_EQ(plan["fewestDisks"].number, 2u);
+        // a and b do not fit together, and more/ is whole.
+        EXPECT_EQ(plan["foldersDisks"].number, 3u);
+        EXPECT_EQ(plan["spreadFolders"].kind, Json::Kind::kArray);
+        EXPECT_TRUE(plan["spreadFolders"].items.empty());
         EXPECT_EQ(plan["tooLarge"].kind, Json::Kind::kArray);
         EXPECT_TRUE(plan["tooLarge"].items.empty());
         std::map<std::string, std::vector<std::string>> plannedDisks;
@@ -604,6 +608,7 @@ TEST_F(CliTest, PlanPredictsWhatSplitMakesInBothOrders) {
     }
     EXPECT_EQ(diskCounts["keep"], 3u);
     EXPECT_EQ(diskCounts["fewest"], 2u);
+    EXPECT_EQ(diskCounts["folders"], 3u);
 }
 
 TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
@@ -619,7 +624,7 @@ TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
                                   "disk2             1         62914560   75%",
                                   "disk3             3         50333696   60%",
                                   "5 files, 165677056 bytes in blocks of 2048.",
-                                  "Order keep makes 3 disks, order fewest 2."}));
+                                  "Order keep makes 3 disks, order fewest 2, order folders 3."}));
     EXPECT_EQ(result.err, "");
 
     // The split would stop at a file no disk can take: the plan shows it and ends with 1.

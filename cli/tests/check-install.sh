@@ -43,7 +43,7 @@ expect 'clean copy help split verify ' tessaline ''
 expect '--help --version ' tessaline --
 expect 'dvd dvd-dl ' tessaline split a b --size dv
 expect 'bd bd-dl cd dvd dvd-dl ' tessaline split --size ''
-expect 'fewest ' tessaline split --order f
+expect 'fewest folders ' tessaline split --order f
 expect '--dry-run ' tessaline split --d
 expect '--no ' tessaline copy --n
 expect '--quiet ' tessaline verify --q

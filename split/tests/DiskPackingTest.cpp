@@ -139,5 +139,119 @@ TEST(PackDisks, FewestNeverNeedsMoreDisksThanKeep) {
     EXPECT_EQ(PackDisks(SplitOrder::kFewest, sizes, 120), keep);
 }
 
+// Trees as the walk numbers them: folders from 0 in walk order, each with its parent; files with
+// their folders, never going down.
+struct FolderCase {
+    const char* name;
+    std::vector<std::uint32_t> parents;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::uint32_t> folders;
+    std::uint64_t capacity;
+    std::vector<std::int32_t> disks;
+    std::vector<std::uint32_t> spread;
+};
+
+TEST(PackFolders, KeepsEachFolderThatFitsOnOneDisk) {
+    const FolderCase cases[] = {
+        // Albums of 300, 500 and 200 on disks of 700: the largest first, the 200 beside it.
+        {"albums", {0, 0, 0, 0}, {300, 500, 200}, {1, 2, 3}, 700, {1, 0, 0}, {}},
+        // x is larger than a disk: its own files do not fit together either, so they go next-fit
+        // as two units, and its subfolder y is a unit of its own.
+        {"a folder larger than a disk",
+         {0, 0, 1},
+         {400, 400, 100, 100},
+         {1, 1, 2, 2},
+         500,
+         {0, 1, 2, 2},
+         {1}},
+        // x's own files fit together: one unit beside its subfolders', the smallest, so placed
+        // last, where neither 300 leaves room.
+        {"its own files as one unit",
+         {0, 0, 1, 1},
+         {100, 100, 300, 300},
+         {1, 1, 2, 3},
+         400,
+         {2, 2, 0, 1},
+         {1}},
+        // A file too large for any disk counts for nothing: the rest still fits as one.
+        {"a file too large", {0, 0}, {10, 900, 100}, {0, 0, 1}, 500, {0, X, 0}, {}},
+        {"empty files and folders", {0, 0, 0}, {0, 0}, {2, 2}, 500, {0, 0}, {}},
+        {"no files", {0, 0}, {}, {}, 500, {}, {}},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FolderPacking packing = PackFolders(c.sizes, c.folders, c.parents, c.capacity);
+        EXPECT_THAT(packing.disks, ElementsAreArray(c.disks));
+        EXPECT_THAT(packing.spread, ElementsAreArray(c.spread));
+    }
+}
+
+// Random trees, wide and deep, with files of every size: each disk within its size, every file
+// that fits on some disk on exactly one, each folder that fits a disk on one disk, and the
+// folders named spread exactly those larger than a disk.
+TEST(PackFolders, HoldsItsPromisesOnRandomTrees) {
+    std::mt19937_64 random(20261225);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint64_t capacity = 1 + random() % 1000;
+        // Each new folder goes into some folder on the path down to the last one: walk order.
+        std::vector<std::uint32_t> parents = {0};
+        std::vector<std::uint32_t> path = {0};
+        const std::size_t folderCount = 1 + random() % 60;
+        std::vector<std::uint64_t> sizes;
+        std::vector<std::uint32_t> folders;
+        for (std::uint32_t f = 0; f < folderCount; ++f) {
+            if (f > 0) {
+                path.resize(1 + random() % path.size());
+                parents.push_back(path.back());
+                path.push_back(f);
+            }
+            const std::size_t files = random() % 6;
+            for (std::size_t i = 0; i < files; ++i) {
+                const std::uint64_t kind = random() % 10;
+                sizes.push_back(kind == 0   ? capacity + 1 + random() % 10
+                                : kind == 1 ? 0
+                                            : random() % (capacity / (1 + random() % 4) + 1));
+                folders.push_back(f);
+            }
+        }
+        const FolderPacking packing = PackFolders(sizes, folders, parents, capacity);
+        ASSERT_EQ(packing.disks.size(), sizes.size());
+        std::vector<std::uint64_t> used(static_cast<std::size_t>(CountDisks(packing.disks)), 0);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            if (sizes[i] > capacity) {
+                EXPECT_EQ(packing.disks[i], kNoDisk) << i;
+                continue;
+            }
+            ASSERT_GE(packing.disks[i], 0) << i;
+            used[static_cast<std::size_t>(packing.disks[i])] += sizes[i];
+        }
+        for (std::uint64_t bytes : used) EXPECT_LE(bytes, capacity);
+        // A folder's subtree, by climbing from each file's folder.
+        const auto inside = [&](std::uint32_t folder, std::uint32_t f) {
+            for (;; f = parents[f]) {
+                if (f == folder) return true;
+                if (f == 0) return false;
+            }
+        };
+        std::vector<std::uint32_t> spread;
+        for (std::uint32_t f = 0; f < folderCount; ++f) {
+            std::uint64_t total = 0;
+            std::vector<std::int32_t> disks;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                if (sizes[i] > capacity || !inside(f, folders[i])) continue;
+                total += sizes[i];
+                disks.push_back(packing.disks[i]);
+            }
+            if (total > capacity) {
+                if (f != 0) spread.push_back(f);
+                continue;
+            }
+            for (std::int32_t disk : disks) EXPECT_EQ(disk, disks.front()) << "folder " << f;
+        }
+        EXPECT_EQ(packing.spread, spread);
+    }
+}
+
 }  // namespace
 }  // namespace tessaline::testing
