@@ -157,6 +157,12 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.plan = true;
         return true;
     }
+    if (argument == "--empty-folders") {
+        if (!onlyFor(line.command == Command::kSplit || line.command == Command::kVerify))
+            return false;
+        line.emptyFolders = true;
+        return true;
+    }
     if (argument == "--plan" || argument == "--json") {
         if (!onlyFor(line.command == Command::kSplit)) return false;
         (argument == "--plan" ? line.plan : line.json) = true;
@@ -324,8 +330,8 @@ std::string UsageText(Command command) {
                    "Example: tessaline copy --yes ~/photos /srv/photos-linked\n";
         case Command::kSplit:
             return "Usage: tessaline split [--yes|--no] [--quiet] SRC DST --size SIZE\n"
-                   "                       [--order keep|fewest|folders] [--plan|--dry-run "
-                   "[--json]]\n"
+                   "                       [--order keep|fewest|folders] [--empty-folders]\n"
+                   "                       [--plan|--dry-run [--json]]\n"
                    "\n"
                    "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
                    "disk01, disk02, ...) inside DST, none holding more than SIZE, every file a\n"
@@ -347,10 +353,15 @@ std::string UsageText(Command command) {
                    "  --order fewest largest files first, each onto the first disk it fits:\n"
                    "                 fewer disks; a folder may be spread over more of them:\n"
                    "                 60 50 40 30 MB files, 100 MB disks: 60+40, 50+30\n"
-                   "  --order folders a folder that fits a disk stays on one, largest first;\n"
+                   "  --order folders\n"
+                   "                 a folder that fits a disk stays on one, largest first;\n"
                    "                 one larger is spread: its own files, then its subfolders\n"
                    "                 each in turn: albums of 300, 500 and 200 MB on 700 MB\n"
                    "                 disks: disk1 500+200, disk2 300, no album on two disks\n"
+                   "  --empty-folders\n"
+                   "                 make the folders of SRC that hold nothing too, each on the\n"
+                   "                 disk open when the walk meets it (keep) or on the first\n"
+                   "                 disk of its parent's files\n"
                    "  --plan         show the disks that split would make, and make nothing\n"
                    "  -n, --dry-run  the same as --plan\n"
                    "  --json         with --plan: the plan as JSON, with every disk's files\n"
@@ -376,7 +387,7 @@ std::string UsageText(Command command) {
                    "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
             return "Usage: tessaline verify [--quiet] [--layout copy|split] [--size SIZE]\n"
-                   "                        SRC DST\n"
+                   "                        [--empty-folders] SRC DST\n"
                    "\n"
                    "Checks that every file below DST is a hard link of its source below SRC, as\n"
                    "copy lays it out (DST/path) or split does (DST/diskN/path), and that no\n"
@@ -388,6 +399,7 @@ std::string UsageText(Command command) {
                    "                       holds a disk folder that SRC does not\n"
                    "  --size SIZE          each disk of a split holds no more than SIZE, in\n"
                    "                       2048-byte blocks (as split takes it)\n"
+                   "  --empty-folders      a split holds SRC's folders that hold nothing\n"
                    "  -q, --quiet          no progress display\n"
                    "  -h, --help           this text\n"
                    "\n"

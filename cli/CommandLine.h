@@ -29,7 +29,8 @@ struct CommandLine {
     std::string sizeText;        // --size as typed
     std::uint64_t capacity = 0;  // --size in bytes, checked
     SplitOrder order = SplitOrder::kKeep;
-    bool layoutGiven = false;  // verify --layout
+    bool emptyFolders = false;  // split and verify --empty-folders
+    bool layoutGiven = false;   // verify --layout
     Layout layout = Layout::kCopy;
     bool plan = false;  // --plan, or -n / --dry-run of split
     bool json = false;

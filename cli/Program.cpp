@@ -62,9 +62,10 @@ class Run {
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
-                return RunSplitCommand(counting_, op_, folders[0], folders[1],
-                                       SplitSize::Bytes(line_.capacity), state, line_.order,
-                                       SplitChecks::kFirst);
+                return RunSplitCommand(
+                    counting_, op_, folders[0], folders[1], SplitSize::Bytes(line_.capacity), state,
+                    line_.order, SplitChecks::kFirst,
+                    line_.emptyFolders ? EmptyFolders::kMade : EmptyFolders::kLeft);
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);
@@ -82,6 +83,7 @@ class Run {
                 rules.layoutGiven = line_.layoutGiven;
                 rules.layout = line_.layout;
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
+                rules.emptyFolders = line_.emptyFolders;
                 return RunVerifyCommand(*fs_, op_, folders[0], folders[1], rules);
             }
             case Command::kNone:

@@ -189,6 +189,24 @@ std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uin
     return CountDisks(keep) < CountDisks(fewest) ? keep : fewest;
 }
 
+std::vector<std::int32_t> EmptyFolderDisks(const std::vector<std::int32_t>& disks,
+                                           const std::vector<std::uint32_t>& fileFolders,
+                                           const std::vector<std::uint32_t>& folderParents) {
+    const std::size_t folders = folderParents.size();
+    std::vector<bool> holds(folders, false);
+    std::vector<std::int32_t> firstDisk(folders, kNoDisk);
+    for (std::size_t i = 0; i < fileFolders.size(); ++i) {
+        holds[fileFolders[i]] = true;
+        std::int32_t& first = firstDisk[fileFolders[i]];
+        if (disks[i] != kNoDisk && (first == kNoDisk || disks[i] < first)) first = disks[i];
+    }
+    for (std::size_t f = 1; f < folders; ++f) holds[folderParents[f]] = true;
+    std::vector<std::int32_t> empty(folders, kNoDisk);
+    for (std::size_t f = 1; f < folders; ++f)
+        if (!holds[f]) empty[f] = std::max<std::int32_t>(firstDisk[folderParents[f]], 0);
+    return empty;
+}
+
 std::int32_t CountDisks(const std::vector<std::int32_t>& disks) {
     std::int32_t highest = kNoDisk;
     for (std::int32_t disk : disks) highest = std::max(highest, disk);

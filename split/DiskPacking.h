@@ -47,6 +47,13 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
                           const std::vector<std::uint32_t>& fileFolders,
                           const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity);
 
+// For each folder (as PackFolders takes the tree) that holds nothing at all, neither files nor
+// folders, the disk it is made on: the first disk that holds files of the folder it lies in,
+// else the first disk; kNoDisk for every other folder and for the top.
+std::vector<std::int32_t> EmptyFolderDisks(const std::vector<std::int32_t>& disks,
+                                           const std::vector<std::uint32_t>& fileFolders,
+                                           const std::vector<std::uint32_t>& folderParents);
+
 // How many disks a packing uses: one more than the highest disk number, 0 when no file has one.
 std::int32_t CountDisks(const std::vector<std::int32_t>& disks);
 

@@ -189,18 +189,22 @@ bool LinkOntoDisk(FileSystem& fs, Operator& op, const HeldFolder* diskFolder, bo
 class NextFitPlacer : public TreeVisitor {
   public:
     NextFitPlacer(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
-                  bool& announceFirstDisk)
+                  bool& announceFirstDisk, EmptyFolders emptyFolders)
         : fs_(fs),
           op_(op),
           state_(state),
           disks_(fs, op, state, placement),
-          announceFirstDisk_(announceFirstDisk) {}
+          announceFirstDisk_(announceFirstDisk),
+          emptyFolders_(emptyFolders) {}
 
     bool EnterFolder(const WalkLevel& level) override {
         sources_.resize(level.depth);
         names_.resize(level.depth);
+        holds_.resize(level.depth);
+        if (level.depth > 0) holds_.back() = true;
         sources_.push_back(&level.folder);
         names_.push_back(level.name);
+        holds_.push_back(false);
         return true;
     }
 
@@ -208,6 +212,7 @@ class NextFitPlacer : public TreeVisitor {
         const HeldFolder* diskFolder = nullptr;
         bool linkFails = false;
         bool folderEnsured = false;
+        if (!files.empty()) holds_.back() = true;
         for (const FileEntry& file : files) {
             if (announceFirstDisk_) {
                 AnnounceDisk(op_, state_.diskNumber);
@@ -241,7 +246,18 @@ class NextFitPlacer : public TreeVisitor {
         return true;
     }
 
-    bool LeaveFolder(const WalkLevel& level) override { return disks_.Leave(level.depth); }
+    bool LeaveFolder(const WalkLevel& level) override {
+        if (emptyFolders_ == EmptyFolders::kMade && level.depth > 0 && !holds_[level.depth]) {
+            // A folder that holds nothing goes onto the disk open now.
+            if (announceFirstDisk_) {
+                AnnounceDisk(op_, state_.diskNumber);
+                announceFirstDisk_ = false;
+            }
+            bool linkFails = false;
+            if (disks_.Reach(sources_, names_, level.relative, linkFails) == nullptr) return false;
+        }
+        return disks_.Leave(level.depth);
+    }
 
   private:
     FileSystem& fs_;
@@ -249,6 +265,8 @@ class NextFitPlacer : public TreeVisitor {
     SplitState& state_;
     DiskFolders disks_;
     bool& announceFirstDisk_;
+    EmptyFolders emptyFolders_;
+    std::vector<bool> holds_;  // whether each folder down to the level holds anything
     std::vector<const HeldFolder*> sources_;  // from the source down to the level
     std::vector<std::string> names_;          // their names; the source's is empty
 };
@@ -258,9 +276,11 @@ class NextFitPlacer : public TreeVisitor {
 // fits a disk.
 bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
                         const HeldFolder& sourceTop, const SourceFiles& files,
-                        const std::vector<std::int32_t>& disks) {
+                        const std::vector<std::int32_t>& disks,
+                        const std::vector<std::int32_t>& emptyFolderDisks) {
     // The files of each disk, in walk order: a counting sort on the disk numbers.
-    const std::int32_t diskCount = CountDisks(disks);
+    std::int32_t diskCount = CountDisks(disks);
+    for (std::int32_t disk : emptyFolderDisks) diskCount = std::max(diskCount, disk + 1);
     std::vector<std::size_t> starts(static_cast<std::size_t>(diskCount) + 1, 0);
     for (std::int32_t disk : disks) ++starts[static_cast<std::size_t>(disk) + 1];
     for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
@@ -271,42 +291,63 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
             byDisk[next[static_cast<std::size_t>(disks[file])]++] =
                 static_cast<std::uint32_t>(file);
     }
+    std::vector<std::vector<std::uint32_t>> emptyByDisk(static_cast<std::size_t>(diskCount));
+    for (std::size_t folder = 0; folder < emptyFolderDisks.size(); ++folder)
+        if (emptyFolderDisks[folder] != kNoDisk)
+            emptyByDisk[static_cast<std::size_t>(emptyFolderDisks[folder])].push_back(
+                static_cast<std::uint32_t>(folder));
 
     FolderChain source(fs, op, sourceTop);
     DiskFolders diskFolders(fs, op, state, placement);
+    std::string relativePath;
+    const HeldFolder* diskFolder = nullptr;
+    bool linkFails = false;
+    // The folder on the open disk that stands for a source folder, made where missing.
+    const auto reach = [&](std::uint32_t folder) {
+        relativePath = files.FolderPath(folder);
+        const std::vector<SourceFiles::Step> steps = files.FolderSteps(folder);
+        std::vector<std::string> names{""};
+        for (const SourceFiles::Step& step : steps) names.push_back(step.name);
+        // The disk's folders go before the source's they are made like.
+        std::size_t keep = 0;
+        while (keep < source.Depth() && keep + 1 < names.size() &&
+               source.NameAt(keep + 1) == names[keep + 1])
+            ++keep;
+        if (!diskFolders.Leave(keep + 1) || !source.TrimTo(keep)) return false;
+        std::vector<const HeldFolder*> sources{&sourceTop};
+        while (source.Depth() + 1 < names.size())
+            if (source.Enter(steps[source.Depth()].name, steps[source.Depth()].identity) !=
+                FolderChain::Step::kEntered)
+                return false;
+        for (std::size_t depth = 1; depth < names.size(); ++depth)
+            sources.push_back(&source.At(depth));
+        diskFolder = diskFolders.Reach(sources, names, relativePath, linkFails);
+        return diskFolder != nullptr || linkFails;
+    };
     for (std::int32_t disk = 0; disk < diskCount; ++disk) {
         if (!diskFolders.Leave(0)) return false;
         OpenDisk(op, state, disk + 1);
         bool anyFolder = false;
         std::uint32_t folder = 0;
-        std::string relativePath;
-        const HeldFolder* diskFolder = nullptr;
-        bool linkFails = false;
+        const std::vector<std::uint32_t>& empty = emptyByDisk[static_cast<std::size_t>(disk)];
+        std::size_t nextEmpty = 0;
+        // An empty folder goes where the walk would meet it among the disk's files.
+        const auto makeEmptyBefore = [&](std::uint32_t bound) {
+            for (; nextEmpty < empty.size() && empty[nextEmpty] < bound; ++nextEmpty) {
+                anyFolder = false;
+                // A folder that could not be made has no link to fail after it.
+                if (!reach(empty[nextEmpty]) || diskFolder == nullptr) return false;
+            }
+            return true;
+        };
         for (std::size_t at = starts[static_cast<std::size_t>(disk)];
              at < starts[static_cast<std::size_t>(disk) + 1]; ++at) {
             const std::size_t file = byDisk[at];
+            if (!makeEmptyBefore(files.FolderOf(file))) return false;
             if (!anyFolder || files.FolderOf(file) != folder) {
                 anyFolder = true;
                 folder = files.FolderOf(file);
-                relativePath = files.FolderPath(folder);
-                const std::vector<SourceFiles::Step> steps = files.FolderSteps(folder);
-                std::vector<std::string> names{""};
-                for (const SourceFiles::Step& step : steps) names.push_back(step.name);
-                // The disk's folders go before the source's they are made like.
-                std::size_t keep = 0;
-                while (keep < source.Depth() && keep + 1 < names.size() &&
-                       source.NameAt(keep + 1) == names[keep + 1])
-                    ++keep;
-                if (!diskFolders.Leave(keep + 1) || !source.TrimTo(keep)) return false;
-                std::vector<const HeldFolder*> sources{&sourceTop};
-                while (source.Depth() + 1 < names.size())
-                    if (source.Enter(steps[source.Depth()].name, steps[source.Depth()].identity) !=
-                        FolderChain::Step::kEntered)
-                        return false;
-                for (std::size_t depth = 1; depth < names.size(); ++depth)
-                    sources.push_back(&source.At(depth));
-                diskFolder = diskFolders.Reach(sources, names, relativePath, linkFails);
-                if (diskFolder == nullptr && !linkFails) return false;
+                if (!reach(folder)) return false;
             }
             const std::string name = files.Name(file);
             const std::string linkPath = FolderPrefix(DiskPathOf(state, relativePath)).Join(name);
@@ -314,6 +355,7 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
                 return false;
             state.diskBytesUsed += files.Sizes()[file];
         }
+        if (!makeEmptyBefore(std::numeric_limits<std::uint32_t>::max())) return false;
     }
     return diskFolders.Leave(0);
 }
@@ -328,7 +370,7 @@ std::vector<std::int32_t> ChooseDisks(SplitOrder order, const SourceFiles& files
 }
 
 bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
-                 SplitOrder order) {
+                 SplitOrder order, EmptyFolders emptyFolders) {
     if (!files.TooLarge().empty()) {
         // All sizes are known: refused before anything is made.
         RefuseTooLarge(op, JoinPath(state.sourceFolder, files.TooLarge().front()));
@@ -339,8 +381,12 @@ bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
     if (!OpenPlacement(fs, op, state, placement) ||
         !OpenTopFolder(fs, op, state.sourceFolder, source))
         return false;
-    return PlaceOnChosenDisks(fs, op, state, placement, source, files,
-                              ChooseDisks(order, files, state.diskCapacity));
+    const std::vector<std::int32_t> disks = ChooseDisks(order, files, state.diskCapacity);
+    return PlaceOnChosenDisks(
+        fs, op, state, placement, source, files, disks,
+        emptyFolders == EmptyFolders::kMade
+            ? EmptyFolderDisks(disks, files.FileFolders(), files.FolderParents())
+            : std::vector<std::int32_t>());
 }
 
 // tooLarge: the path of the first file larger than a disk, or empty.
@@ -361,7 +407,8 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
     return ScanSizes(fs, op, folder, scan);
 }
 
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk) {
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
+                      EmptyFolders emptyFolders) {
     Placement placement;
     HeldFolder sourceTop;
     if (!OpenPlacement(fs, op, state, placement) ||
@@ -370,13 +417,13 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
     // A source link must not lead back into the target either.
     WalkTrail trail(fs);
     WalkTrail::Step targetStep(trail, placement.target);
-    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk);
+    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, emptyFolders);
     return WalkTree(fs, op, sourceTop, trail, SplitWalkRules(ListingAlert::kAsPlacing), placer);
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order, SplitChecks checks) {
+                     SplitOrder order, SplitChecks checks, EmptyFolders emptyFolders) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -417,9 +464,9 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     bool placed = checks == SplitChecks::kAsItGoes || CheckBeforeMaking(fs, op, tooLarge, target);
     if (placed && order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
-        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk);
+        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, emptyFolders);
     } else if (placed) {
-        placed = PlaceChosen(fs, op, state, files, order);
+        placed = PlaceChosen(fs, op, state, files, order, emptyFolders);
     }
     if (!placed) {
         op.AppendLog("FAILED TO SPLIT.");

@@ -24,6 +24,10 @@ struct SplitState {
     std::uint64_t diskCapacity = 0;  // bytes
 };
 
+// Whether a run makes the folders of the source that hold nothing on the disks too: in kKeep
+// order on the disk open when the walk meets one, otherwise as EmptyFolderDisks has it.
+enum class EmptyFolders { kLeft, kMade };
+
 // Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a
 // folder's own files before entering its subfolders. False after the alert
 // "Unable to enumerate folder <folder>" and the system's words; the total is then worthless.
@@ -34,7 +38,8 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
 // opening a new disk when a file no longer fits the open one. announceFirstDisk is true until
 // the line for disk 1 has been logged, just before the first file of the run. False after the
 // alert of the failure; what was made stays.
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk);
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
+                      EmptyFolders emptyFolders = EmptyFolders::kLeft);
 
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
@@ -56,6 +61,7 @@ enum class SplitChecks {
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
                      SplitOrder order = SplitOrder::kKeep,
-                     SplitChecks checks = SplitChecks::kAsItGoes);
+                     SplitChecks checks = SplitChecks::kAsItGoes,
+                     EmptyFolders emptyFolders = EmptyFolders::kLeft);
 
 }  // namespace tessaline

@@ -41,8 +41,13 @@ void SortListingByName(FolderListing& listing) {
 class Verification {
   public:
     Verification(FileSystem& fs, Operator& op, const std::string& source, Layout layout,
-                 std::uint64_t diskCapacity)
-        : fs_(fs), op_(op), source_(source), layout_(layout), diskCapacity_(diskCapacity) {}
+                 const VerifyRules& rules)
+        : fs_(fs),
+          op_(op),
+          source_(source),
+          layout_(layout),
+          diskCapacity_(rules.diskCapacity),
+          emptyFolders_(rules.emptyFolders) {}
 
     // The files of the tree below top, which stand for the source's at the same paths: the
     // target of a copy, or one disk folder of a split.
@@ -66,9 +71,18 @@ class Verification {
             : verification_(verification), target_(target) {}
         bool EnterFolder(const WalkLevel& level) override {
             if (level.depth > 0) verification_.MeetFolder(level, target_);
+            holds_.resize(level.depth);
+            if (level.depth > 0) holds_.back() = true;
+            holds_.push_back(false);
+            return true;
+        }
+        bool LeaveFolder(const WalkLevel& level) override {
+            if (!target_ && level.depth > 0 && !holds_[level.depth])
+                verification_.MeetEmptySource(level);
             return true;
         }
         bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+            if (!files.empty()) holds_.back() = true;
             for (const FileEntry& file : files) {
                 const std::string relative = JoinRelative(level.relative, file.cFileName);
                 if (!target_) {
@@ -83,7 +97,14 @@ class Verification {
       private:
         Verification& verification_;
         bool target_;
+        std::vector<bool> holds_;  // whether each folder down to the level holds anything
     };
+
+    // A split leaves out a source folder that holds nothing, unless it was asked to make it.
+    void MeetEmptySource(const WalkLevel& level) {
+        if (layout_ == Layout::kSplit && emptyFolders_ && targetFolders_.count(level.relative) == 0)
+            Differs("Missing folder: ", level.folder.Path());
+    }
 
     void MeetFolder(const WalkLevel& level, bool target) {
         if (target) {
@@ -112,6 +133,7 @@ class Verification {
     std::string source_;
     Layout layout_;
     std::uint64_t diskCapacity_;
+    bool emptyFolders_;
     // Source-relative paths met below the target: true once a link of the source was met.
     std::unordered_map<std::string, bool> placed_;
     // The folders below the target (below each disk), by relative path, with the first path met.
@@ -217,7 +239,7 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
     op.AppendLog(layout == Layout::kCopy ? "Laid out as a copy."
                                          : "Laid out as a split into disk folders.");
 
-    Verification verification(fs, op, source, layout, rules.diskCapacity);
+    Verification verification(fs, op, source, layout, rules);
     {
         HeldFolder top;
         if (!OpenTopFolder(fs, op, target, top)) return false;

@@ -25,8 +25,9 @@ bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
 struct VerifyRules {
     bool layoutGiven = false;  // else the layout is detected
     Layout layout = Layout::kCopy;
-    std::uint64_t diskCapacity =
-        0;  // bytes a disk of a split may hold, in 2048-byte blocks; 0: any
+    // The bytes a disk of a split may hold, in 2048-byte blocks; 0: any.
+    std::uint64_t diskCapacity = 0;
+    bool emptyFolders = false;  // a split holds the source's folders that hold nothing
 };
 
 // Normalises both texts and checks them as Copy does (valid names, both folders exist, neither
@@ -35,7 +36,8 @@ struct VerifyRules {
 // second time, and for each source file with no link. A copy's folders count too ("Missing
 // folder: ", "Extra folder: "); a split's disk folders must each hold a file ("Empty disk
 // folder: ") and, with a capacity, no more than it ("Over the disk size: "), and anything else
-// at its top is extra. True when nothing differs; otherwise one alert and false.
+// at its top is extra, and with emptyFolders each source folder that holds nothing must be on a
+// disk. True when nothing differs; otherwise one alert and false.
 bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                       const std::string& targetText, const VerifyRules& rules = {});
 

@@ -611,6 +611,40 @@ TEST_F(CliTest, PlanPredictsWhatSplitMakesInEveryOrder) {
     EXPECT_EQ(diskCounts["folders"], 3u);
 }
 
+// The folder none holds nothing: with --empty-folders it is made on the disk open when the walk
+// meets it (keep, after more/ has opened disk3), or on the first disk of its parent's files;
+// verify with the option misses it where a split left it out.
+TEST_F(CliTest, EmptyFoldersAreMadeOnTheirDisksWhenAsked) {
+    MakeDiskSource();
+    const std::pair<std::string, std::string> rows[] = {
+        {"keep", "disk3"}, {"fewest", "disk1"}, {"folders", "disk1"}};
+    for (const auto& [order, disk] : rows) {
+        SCOPED_TRACE(order);
+        const std::string target = "dst-" + order;
+        const ProcessResult made = Run({"split", "--yes", "--empty-folders", "--order", order,
+                                        Arg("src"), Arg(target), "--size", "80"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_TRUE(volume_.IsFolder(Drive(target + "/" + disk + "/none")));
+        const auto disks = DisksBelow(target);
+        EXPECT_EQ(
+            std::count_if(disks.begin(), disks.end(),
+                          [&](const auto& entry) {
+                              return volume_.IsFolder(Drive(target + "/" + entry.first + "/none"));
+                          }),
+            1);
+        const ProcessResult verified =
+            Run({"verify", "--empty-folders", Arg("src"), Arg(target), "--size", "80"});
+        EXPECT_EQ(verified.exitCode, 0) << verified.out;
+    }
+    ASSERT_EQ(Run({"split", "--yes", Arg("src"), Arg("plain"), "--size", "80"}).exitCode, 0);
+    EXPECT_EQ(Run({"verify", Arg("src"), Arg("plain")}).exitCode, 0);
+    const ProcessResult missing = Run({"verify", "--empty-folders", Arg("src"), Arg("plain")});
+    EXPECT_EQ(missing.exitCode, 1);
+    const std::vector<std::string> lines = Lines(missing.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Missing folder: " + Arg("src/none"));
+}
+
 TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
     MakeDiskSource();
     const std::string opening = "Planning folder " + Arg("src") + " to " + Arg("dst") +

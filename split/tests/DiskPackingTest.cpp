@@ -186,6 +186,17 @@ TEST(PackFolders, KeepsEachFolderThatFitsOnOneDisk) {
     }
 }
 
+// A folder that holds nothing goes onto the first disk of its parent's files, or the first disk;
+// one with subfolders, or files too large for any disk, holds something.
+TEST(EmptyFolderDisks, FollowTheirParentsFirstDisk) {
+    // 0: files on disks 2 and 1; 1 under 0, empty; 2 under 0, its file too large; 3 under 2,
+    // empty; 4 under 0 with a subfolder 5 that is empty.
+    const std::vector<std::uint32_t> parents = {0, 0, 0, 2, 0, 4};
+    const std::vector<std::uint32_t> folders = {0, 0, 2};
+    const std::vector<std::int32_t> disks = {2, 1, X};
+    EXPECT_THAT(EmptyFolderDisks(disks, folders, parents), ElementsAreArray({X, 1, X, 0, X, 0}));
+}
+
 // Random trees, wide and deep, with files of every size: each disk within its size, every file
 // that fits on some disk on exactly one, each folder that fits a disk on one disk, and the
 // folders named spread exactly those larger than a disk.
