@@ -24,6 +24,7 @@
 #include "split/SplitTree.h"
 #include "tests/support/OtherDevice.h"
 #include "tests/support/ScriptedOperator.h"
+#include "verify/VerifyTree.h"
 
 namespace tessaline::testing {
 namespace {
@@ -142,6 +143,42 @@ TEST_F(HostPathsTest, CopyAndSplitMakeExactlyTheSourcesEntriesLinksAsLinks) {
         // Every link counted at its own size: the one to a file beyond a disk fits.
         EXPECT_TRUE(run.job(*fs, op, src, dst)) << ::testing::PrintToString(op.Events());
         EXPECT_EQ(Listing(dst + run.below), sourceBefore);
+        std::filesystem::remove_all(dst);
+    }
+}
+
+// Names the kernel takes that no drive path can: a backslash, a newline, a trailing dot or blank,
+// a byte that is no UTF-8. Each job lays them out as they are, in every order, and verify finds
+// each laid-out file the link of its own source, reached by names and never by a joined path.
+TEST_F(HostPathsTest, AnyNameTheKernelTakesIsLaidOutAndVerified) {
+    const std::string hard = src + "/a\\b";
+    std::filesystem::create_directories(hard + "/c\\d.");
+    std::ofstream(hard + "/e\\f") << "1";
+    std::ofstream(hard + "/c\\d./line\nbreak ") << "2";
+    std::ofstream(src + "/a") << "3";  // beside a\b, so that a path of joined names would mix them
+    std::ofstream(src + "/byte\xFF") << "4";
+    sourceBefore = Listing(src);
+    const SplitOrder orders[] = {SplitOrder::kKeep, SplitOrder::kFewest, SplitOrder::kFolders};
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedOperator op;
+        op.Answer(kIdYes);
+        SplitState state;
+        const bool made =
+            run == 0 ? Copy(*fs, op, src, dst)
+                     : RunSplitCommand(*fs, op, DriveTextFromHostPath(src),
+                                       DriveTextFromHostPath(dst), "80", state, orders[run - 1]);
+        ASSERT_TRUE(made) << ::testing::PrintToString(op.Events());
+        EXPECT_EQ(Listing(dst + (run == 0 ? "" : "/disk1")), sourceBefore);
+        ScriptedOperator verifyOp;
+        EXPECT_TRUE(
+            RunVerifyCommand(*fs, verifyOp, DriveTextFromHostPath(src), DriveTextFromHostPath(dst)))
+            << ::testing::PrintToString(verifyOp.Events());
+        ScriptedOperator cleanOp;
+        cleanOp.Answer(kIdOk);
+        EXPECT_TRUE(RunCleanCommand(*fs, cleanOp, DriveTextFromHostPath(dst), ""))
+            << ::testing::PrintToString(cleanOp.Events());
+        EXPECT_TRUE(std::filesystem::is_empty(dst));
         std::filesystem::remove_all(dst);
     }
 }

@@ -71,6 +71,16 @@ class Verification {
             : verification_(verification), target_(target) {}
         bool EnterFolder(const WalkLevel& level) override {
             if (level.depth > 0) verification_.MeetFolder(level, target_);
+            if (target_) {
+                // The source folder at the same place, held beside it: the source's files are
+                // read by name in it, never by a path of names joined again.
+                sources_.resize(level.depth);
+                HeldFolder source;
+                if (!verification_.OpenSourceFolder(level.depth == 0 ? nullptr : &sources_.back(),
+                                                    level.name, source))
+                    return false;
+                sources_.push_back(std::move(source));
+            }
             holds_.resize(level.depth);
             if (level.depth > 0) holds_.back() = true;
             holds_.push_back(false);
@@ -87,7 +97,8 @@ class Verification {
                 const std::string relative = JoinRelative(level.relative, file.cFileName);
                 if (!target_) {
                     verification_.CountSource(level.folder.PathOf(file.cFileName), relative);
-                } else if (!verification_.CheckFile(level.folder, file, relative)) {
+                } else if (!verification_.CheckFile(level.folder, sources_.back(), file,
+                                                    relative)) {
                     return false;
                 }
             }
@@ -97,8 +108,29 @@ class Verification {
       private:
         Verification& verification_;
         bool target_;
-        std::vector<bool> holds_;  // whether each folder down to the level holds anything
+        std::vector<bool> holds_;          // whether each folder down to the level holds anything
+        std::vector<HeldFolder> sources_;  // down to the level; closed where the source has none
     };
+
+    // The source's top (no parent), or the folder name in the source folder parent; closed, and
+    // true, where the source has no such folder.
+    bool OpenSourceFolder(const HeldFolder* parent, const std::string& name, HeldFolder& folder) {
+        if (parent != nullptr && !parent->IsOpen()) return true;
+        const std::string path = parent == nullptr ? source_ : parent->PathOf(name);
+        const FileSystem::FolderHandle handle =
+            parent == nullptr ? fs_.OpenFolder(source_)
+                              : fs_.OpenSubfolder(parent->Handle(), name, true);
+        if (handle != FileSystem::kInvalidFolderHandle) {
+            folder = HeldFolder(fs_, handle, path);
+            return true;
+        }
+        const std::uint32_t code = fs_.GetLastError();
+        if (code == kErrorFileNotFound || code == kErrorPathNotFound || code == kErrorDirectory ||
+            code == kErrorCantResolveFilename)
+            return true;
+        ReportSystemError(op_, fs_, "Unable to enumerate folder " + op_.ShownPath(path), code);
+        return false;
+    }
 
     // A split leaves out a source folder that holds nothing, unless it was asked to make it.
     void MeetEmptySource(const WalkLevel& level) {
@@ -119,7 +151,8 @@ class Verification {
         ++sourceFiles_;
         if (placed_.count(relative) == 0) Differs("Missing: ", path);
     }
-    bool CheckFile(const HeldFolder& folder, const FileEntry& file, const std::string& relative);
+    bool CheckFile(const HeldFolder& folder, const HeldFolder& sourceFolder, const FileEntry& file,
+                   const std::string& relative);
     bool Walk(const HeldFolder& top, WalkTrail& trail, bool target) {
         WalkRules rules;
         rules.order = SortListingByName;
@@ -145,22 +178,25 @@ class Verification {
     std::uint64_t sourceFiles_ = 0;
 };
 
-bool Verification::CheckFile(const HeldFolder& folder, const FileEntry& file,
-                             const std::string& relative) {
+bool Verification::CheckFile(const HeldFolder& folder, const HeldFolder& sourceFolder,
+                             const FileEntry& file, const std::string& relative) {
     const std::string& name = file.cFileName;
     ++diskFiles_;
     diskBytes_ += RoundedSize(file, SplitBlockSize);
     const std::string targetPath = folder.PathOf(name);
-    const std::string sourcePath = JoinPath(source_, relative);
     FileIdentity linkIdentity;
     FileIdentity sourceIdentity;
     if (!fs_.GetEntryIdentity(folder.Handle(), name, linkIdentity)) {
         ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(targetPath));
         return false;
     }
-    // By identity alone, never by attributes: those of a symbolic link are its target's. Only
-    // read here, so the source's path may be taken as it stands.
-    if (!fs_.GetFileIdentity(sourcePath, sourceIdentity)) {
+    if (!sourceFolder.IsOpen()) {
+        Differs("Extra: ", targetPath);
+        return true;
+    }
+    // By identity alone, never by attributes: those of a symbolic link are its target's.
+    const std::string sourcePath = sourceFolder.PathOf(name);
+    if (!fs_.GetEntryIdentity(sourceFolder.Handle(), name, sourceIdentity)) {
         const std::uint32_t code = fs_.GetLastError();
         if (code != kErrorFileNotFound && code != kErrorPathNotFound) {
             ReportSystemError(op_, fs_, "Unable to read file " + op_.ShownPath(sourcePath), code);
