@@ -22,7 +22,11 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const char* OrderName(SplitOrder order) { return order == SplitOrder::kKeep ? "keep" : "fewest"; }
+const char* OrderName(SplitOrder order) {
+    return order == SplitOrder::kKeep     ? "keep"
+           : order == SplitOrder::kFewest ? "fewest"
+                                          : "folders";
+}
 
 // The calls that change the volume.
 std::vector<std::string> Changes(const FaultFileSystem& fs) {
@@ -38,6 +42,7 @@ struct AgreementCase {
     const char* size;
     std::int32_t keepDisks;
     std::int32_t fewestDisks;
+    std::int32_t foldersDisks;
     friend void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -49,7 +54,7 @@ class SplitPlanAgreementTest : public TreePairTest<>,
 TEST_P(SplitPlanAgreementTest, PlanNamesTheDisksAndFilesTheRunMakes) {
     const AgreementCase& c = GetParam();
     MakeSourceTree(vol, src, c.source);
-    for (SplitOrder order : {SplitOrder::kKeep, SplitOrder::kFewest}) {
+    for (SplitOrder order : {SplitOrder::kKeep, SplitOrder::kFewest, SplitOrder::kFolders}) {
         SCOPED_TRACE(OrderName(order));
         const std::string target = vol.Path(std::string("dst ") + OrderName(order));
         vol.MakeFolder(target);
@@ -61,9 +66,12 @@ TEST_P(SplitPlanAgreementTest, PlanNamesTheDisksAndFilesTheRunMakes) {
         EXPECT_EQ(Changes(fs).size(), changesBefore);
         EXPECT_EQ(plan.keepDiskCount, c.keepDisks);
         EXPECT_EQ(plan.fewestDiskCount, c.fewestDisks);
+        EXPECT_EQ(plan.foldersDiskCount, c.foldersDisks);
         EXPECT_THAT(plan.tooLarge, IsEmpty());
-        ASSERT_EQ(plan.disks.size(), static_cast<std::size_t>(
-                                         order == SplitOrder::kKeep ? c.keepDisks : c.fewestDisks));
+        ASSERT_EQ(plan.disks.size(),
+                  static_cast<std::size_t>(order == SplitOrder::kKeep     ? c.keepDisks
+                                           : order == SplitOrder::kFewest ? c.fewestDisks
+                                                                          : c.foldersDisks));
 
         const std::size_t linksBefore = fs.CallsOf(FsCall::CreateHardLinkA).size();
         LinkTimingOperator op(fs);
@@ -132,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, SplitPlanAgreementTest,
     ::testing::Values(
         // Next-fit keeps A together on disk 1 and fills disk 2 exactly; first-fit decreasing
-        // spreads A and B over both disks.
+        // spreads A and B over both disks; whole folders keep B on one and spread A, larger than
+        // a disk.
         AgreementCase{"FoldersOverTwoDisks",
                       {{"top", 20 * kMB},
                        {"z", 0},
@@ -142,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"B\\sub\\c", 30 * kMB},
                        {"B\\empty\\", 0}},
                       "80",
+                      2,
                       2,
                       2},
         // Next-fit leaves 30 MB behind on disk 1 and 50 MB on disk 2.
@@ -153,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"C\\h", 10 * kMB}},
                       "80",
                       3,
-                      2},
+                      2,
+                      3},
         // Files in numbered folders and names sorted by codes, one disk each way.
         AgreementCase{"WalkOrderOnOneDisk",
                       {{"b.txt", 1},
@@ -163,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"CD9\\f", 3000},
                        {"CD9\\in\\g", 1}},
                       "80",
+                      1,
                       1,
                       1},
         // An estimate of nine: two digits in every name.
@@ -179,8 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"j", 0}},
                       "80",
                       9,
+                      8,
                       8},
-        AgreementCase{"NoFiles", {{"empty\\", 0}}, "80", 0, 0}),
+        AgreementCase{"NoFiles", {{"empty\\", 0}}, "80", 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SplitPlanTest : public TreePairTest<> {};
