@@ -77,8 +77,9 @@ bool ReportLinkFailure(FileSystem& fs, Operator& op, const std::string& linkPath
 // folder made is made like the source folder it stands for.
 class DiskFolders {
   public:
-    DiskFolders(FileSystem& fs, Operator& op, const SplitState& state, const Placement& placement)
-        : state_(state), placement_(placement), chain_(fs, op, placement.target) {}
+    DiskFolders(FileSystem& fs, Operator& op, const SplitState& state, const Placement& placement,
+                LayoutStart start)
+        : state_(state), placement_(placement), chain_(fs, op, placement.target, start) {}
 
     // The disk's folder for the source folders sources (the source itself first), named names
     // below the source; null after the alerts, with linkFails set when the link to be made
@@ -127,6 +128,22 @@ void OpenDisk(Operator& op, SplitState& state, std::int32_t diskNumber) {
     AnnounceDisk(op, state.diskNumber);
 }
 
+// What a stopped run left in a disk's folder just reached, for a run that continues its layout;
+// false after the alert.
+bool TakeLeftFiles(FileSystem& fs, Operator& op, LayoutStart start, const HeldFolder* diskFolder,
+                   LeftFiles& left) {
+    left.clear();
+    return start == LayoutStart::kFresh || diskFolder == nullptr ||
+           ListLeftFiles(fs, op, *diskFolder, left);
+}
+
+// Whether a continued run finds the file on its disk already.
+bool AlreadyOnDisk(FileSystem& fs, const LeftFiles& left, const HeldFolder* diskFolder,
+                   const HeldFolder& sourceFolder, const std::string& name) {
+    return !left.empty() && diskFolder != nullptr &&
+           IsLinkOf(fs, left, diskFolder->Handle(), name, sourceFolder.Handle(), name);
+}
+
 // Links one file onto the disk folder reached for it; false after the alerts.
 bool LinkOntoDisk(FileSystem& fs, Operator& op, const HeldFolder* diskFolder, bool linkFails,
                   const std::string& linkPath, const HeldFolder& sourceFolder,
@@ -145,11 +162,12 @@ bool LinkOntoDisk(FileSystem& fs, Operator& op, const HeldFolder* diskFolder, bo
 class NextFitPlacer : public TreeVisitor {
   public:
     NextFitPlacer(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
-                  bool& announceFirstDisk)
+                  bool& announceFirstDisk, LayoutStart start)
         : fs_(fs),
           op_(op),
           state_(state),
-          disks_(fs, op, state, placement),
+          start_(start),
+          disks_(fs, op, state, placement, start),
           announceFirstDisk_(announceFirstDisk) {}
 
     bool EnterFolder(const WalkLevel& level) override {
@@ -186,10 +204,12 @@ class NextFitPlacer : public TreeVisitor {
                 diskFolder = disks_.Reach(sources_, names_, level.relative, linkFails);
                 if (diskFolder == nullptr && !linkFails) return false;
                 folderEnsured = true;
+                if (!TakeLeftFiles(fs_, op_, start_, diskFolder, left_)) return false;
             }
             const std::string linkPath =
                 FolderPrefix(DiskPathOf(state_, level.relative)).Join(file.cFileName);
-            if (!LinkOntoDisk(fs_, op_, diskFolder, linkFails, linkPath, level.folder,
+            if (!AlreadyOnDisk(fs_, left_, diskFolder, level.folder, file.cFileName) &&
+                !LinkOntoDisk(fs_, op_, diskFolder, linkFails, linkPath, level.folder,
                               file.cFileName))
                 return false;
             state_.diskBytesUsed += size;
@@ -203,8 +223,10 @@ class NextFitPlacer : public TreeVisitor {
     FileSystem& fs_;
     Operator& op_;
     SplitState& state_;
+    const LayoutStart start_;
     DiskFolders disks_;
     bool& announceFirstDisk_;
+    LeftFiles left_;                          // of the disk folder reached last
     std::vector<const HeldFolder*> sources_;  // from the source down to the level
     std::vector<std::string> names_;          // their names; the source's is empty
 };
@@ -214,7 +236,7 @@ class NextFitPlacer : public TreeVisitor {
 // fits a disk.
 bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
                         const HeldFolder& sourceTop, const SourceFiles& files,
-                        const std::vector<std::int32_t>& disks) {
+                        const std::vector<std::int32_t>& disks, LayoutStart start) {
     // The files of each disk, in walk order: a counting sort on the disk numbers.
     const std::int32_t diskCount = CountDisks(disks);
     std::vector<std::size_t> starts(static_cast<std::size_t>(diskCount) + 1, 0);
@@ -229,7 +251,8 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
     }
 
     FolderChain source(fs, op, sourceTop);
-    DiskFolders diskFolders(fs, op, state, placement);
+    DiskFolders diskFolders(fs, op, state, placement, start);
+    LeftFiles left;
     for (std::int32_t disk = 0; disk < diskCount; ++disk) {
         if (!diskFolders.Leave(0)) return false;
         OpenDisk(op, state, disk + 1);
@@ -263,10 +286,12 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
                     sources.push_back(&source.At(depth));
                 diskFolder = diskFolders.Reach(sources, names, relativePath, linkFails);
                 if (diskFolder == nullptr && !linkFails) return false;
+                if (!TakeLeftFiles(fs, op, start, diskFolder, left)) return false;
             }
             const std::string name = files.Name(file);
             const std::string linkPath = FolderPrefix(DiskPathOf(state, relativePath)).Join(name);
-            if (!LinkOntoDisk(fs, op, diskFolder, linkFails, linkPath, source.Deepest(), name))
+            if (!AlreadyOnDisk(fs, left, diskFolder, source.Deepest(), name) &&
+                !LinkOntoDisk(fs, op, diskFolder, linkFails, linkPath, source.Deepest(), name))
                 return false;
             state.diskBytesUsed += files.Sizes()[file];
         }
@@ -274,7 +299,8 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
     return diskFolders.Leave(0);
 }
 
-bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files) {
+bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
+                 LayoutStart start) {
     if (!files.TooLarge().empty()) {
         // All sizes are known: refused before anything is made.
         RefuseTooLarge(op, JoinPath(state.sourceFolder, files.TooLarge().front()));
@@ -286,7 +312,8 @@ bool PlaceFewest(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
         !OpenTopFolder(fs, op, state.sourceFolder, source))
         return false;
     return PlaceOnChosenDisks(fs, op, state, placement, source, files,
-                              PackDisks(SplitOrder::kFewest, files.Sizes(), state.diskCapacity));
+                              PackDisks(SplitOrder::kFewest, files.Sizes(), state.diskCapacity),
+                              start);
 }
 
 }  // namespace
@@ -302,7 +329,8 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
     return WalkTree(fs, op, top, trail, rules, scan);
 }
 
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk) {
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
+                      LayoutStart start) {
     Placement placement;
     HeldFolder sourceTop;
     if (!OpenPlacement(fs, op, state, placement) ||
@@ -311,13 +339,13 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
     // A source link must not lead back into the target either.
     WalkTrail trail(fs);
     WalkTrail::Step targetStep(trail, placement.target);
-    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk);
+    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, start);
     return WalkTree(fs, op, sourceTop, trail, SplitWalkRules(ListingAlert::kAsPlacing), placer);
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order) {
+                     SplitOrder order, LayoutStart start) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -353,9 +381,9 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     bool placed = false;
     if (order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
-        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk);
+        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, start);
     } else {
-        placed = PlaceFewest(fs, op, state, files);
+        placed = PlaceFewest(fs, op, state, files, start);
     }
     if (!placed) {
         op.AppendLog("FAILED TO SPLIT.");

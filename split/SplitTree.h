@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/HardLink.h"
 #include "core/Operator.h"
 #include "split/DiskPacking.h"
 #include "split/SplitRules.h"
@@ -33,8 +34,11 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
 // Places the files of the source folder and everything below it onto the disks of the state,
 // opening a new disk when a file no longer fits the open one. announceFirstDisk is true until
 // the line for disk 1 has been logged, just before the first file of the run. False after the
-// alert of the failure; what was made stays.
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk);
+// alert of the failure; what was made stays. Continued, a file that is already the hard link of
+// its source where the run places it is kept and counted on its disk as one linked now, and a
+// folder there already is given its source's mode and times as one made.
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
+                      LayoutStart start = LayoutStart::kFresh);
 
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
@@ -42,9 +46,9 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 // With kFewest the scan keeps every file, the disks are chosen first-fit decreasing before
 // anything is made (a file larger than a disk is refused then), and the disks are filled one
 // after the other, each disk's files in walk order. The state ends as with kKeep: the last
-// disk's number and the bytes on it.
+// disk's number and the bytes on it. start is as for PlaceFolderFiles, in either order.
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order = SplitOrder::kKeep);
+                     SplitOrder order = SplitOrder::kKeep, LayoutStart start = LayoutStart::kFresh);
 
 }  // namespace tessaline
