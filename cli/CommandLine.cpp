@@ -150,10 +150,20 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         return true;
     }
     if (argument == "--dry-run" || argument == "-n") {
-        if (line.command == Command::kCopy || line.command == Command::kClean)
-            return Fail(error, "a dry run (-n, --dry-run) is only available for split");
-        if (!onlyFor(line.command == Command::kSplit)) return false;
-        line.plan = true;
+        if (!onlyFor(Asks(line.command))) return false;
+        // Split's dry run is its plan.
+        (line.command == Command::kSplit ? line.plan : line.dryRun) = true;
+        return true;
+    }
+    if (argument == "--verbose" || argument == "-v") {
+        if (!onlyFor(Asks(line.command))) return false;
+        line.verbose = true;
+        return true;
+    }
+    if (argument == "--continue") {
+        if (!onlyFor(line.command == Command::kCopy || line.command == Command::kSplit))
+            return false;
+        line.continues = true;
         return true;
     }
     if (argument == "--plan" || argument == "--json") {
@@ -291,6 +301,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
     if (line.command == Command::kSplit && !line.sizeGiven)
         return Fail(error, "split needs --size SIZE");
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
+    // The JSON has every file already; a line for each would break it.
+    if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");
     return true;
 }
 
