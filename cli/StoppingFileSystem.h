@@ -24,9 +24,6 @@ class StoppingFileSystem : public ProxyFileSystem {
     StoppingFileSystem(FileSystem& inner, std::function<bool()> stopRequested)
         : ProxyFileSystem(inner), stopRequested_(std::move(stopRequested)) {}
 
-    // Whether a call has been refused.
-    bool Stopped() const { return stopped_; }
-
     FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override {
         return Go() ? Inner().FindFirstFileA(pattern, entry) : kInvalidFindHandle;
     }
@@ -100,13 +97,11 @@ class StoppingFileSystem : public ProxyFileSystem {
     // False, and the call refused, once a stop was asked for.
     bool Go() {
         refusedLast_ = stopRequested_();
-        if (refusedLast_) stopped_ = true;
         return !refusedLast_;
     }
 
     std::function<bool()> stopRequested_;
     bool refusedLast_ = false;
-    bool stopped_ = false;
 };
 
 }  // namespace tessaline::cli
