@@ -151,10 +151,20 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         return true;
     }
     if (argument == "--dry-run" || argument == "-n") {
-        if (line.command == Command::kCopy || line.command == Command::kClean)
-            return Fail(error, "a dry run (-n, --dry-run) is only available for split");
-        if (!onlyFor(line.command == Command::kSplit)) return false;
-        line.plan = true;
+        if (!onlyFor(Asks(line.command))) return false;
+        // Split's dry run is its plan.
+        (line.command == Command::kSplit ? line.plan : line.dryRun) = true;
+        return true;
+    }
+    if (argument == "--verbose" || argument == "-v") {
+        if (!onlyFor(Asks(line.command))) return false;
+        line.verbose = true;
+        return true;
+    }
+    if (argument == "--continue") {
+        if (!onlyFor(line.command == Command::kCopy || line.command == Command::kSplit))
+            return false;
+        line.continues = true;
         return true;
     }
     if (argument == "--empty-folders") {
@@ -310,28 +320,38 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
     if (line.command == Command::kSplit && !line.sizeGiven)
         return Fail(error, "split needs --size SIZE");
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
+    // The JSON has every file already; a line for each would break it.
+    if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");
     return true;
 }
 
 std::string UsageText(Command command) {
     switch (command) {
         case Command::kCopy:
-            return "Usage: tessaline copy [--yes|--no] [--quiet] SRC DST\n"
+            return "Usage: tessaline copy [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
+                   "                      [--continue] SRC DST\n"
                    "\n"
                    "Re-creates the folder tree of SRC inside the empty folder DST: every folder\n"
                    "anew, every file a hard link to its source file. No file data is copied.\n"
                    "A missing DST is made after a question.\n"
                    "\n"
-                   "  -y, --yes    answer yes to the question\n"
-                   "  --no         answer no to the question\n"
-                   "  -q, --quiet  no progress display\n"
-                   "  -h, --help   this text\n"
+                   "  -y, --yes      answer yes to the question\n"
+                   "  --no           answer no to the question\n"
+                   "  -q, --quiet    no progress display\n"
+                   "  -v, --verbose  a line for each link made\n"
+                   "  -n, --dry-run  make nothing and ask nothing: count the folders and links\n"
+                   "                 the copy would make, or show the refusal it would meet\n"
+                   "  --continue     finish the copy of a run that stopped: the links and\n"
+                   "                 folders it made are kept, anything else there is refused\n"
+                   "  -h, --help     this text\n"
+                   "\n"
+                   "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the copy after the step in hand.\n"
                    "\n"
                    "Example: tessaline copy --yes ~/photos /srv/photos-linked\n";
         case Command::kSplit:
-            return "Usage: tessaline split [--yes|--no] [--quiet] SRC DST --size SIZE\n"
-                   "                       [--order keep|fewest|folders] [--empty-folders]\n"
-                   "                       [--plan|--dry-run [--json]]\n"
+            return "Usage: tessaline split [--yes|--no] [--quiet] [--verbose] [--continue]\n"
+                   "                       SRC DST --size SIZE [--order keep|fewest|folders]\n"
+                   "                       [--empty-folders] [--plan|--dry-run [--json]]\n"
                    "\n"
                    "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
                    "disk01, disk02, ...) inside DST, none holding more than SIZE, every file a\n"
@@ -368,21 +388,30 @@ std::string UsageText(Command command) {
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
                    "  -q, --quiet    no progress display\n"
+                   "  -v, --verbose  a line for each link made (with --plan: that it would make)\n"
+                   "  --continue     finish the disks of a run that stopped: the links it made\n"
+                   "                 are kept, a name taken by anything else is refused\n"
                    "  -h, --help     this text\n"
+                   "\n"
+                   "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the split after the step in hand.\n"
                    "\n"
                    "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n"
                    "         tessaline split --yes ~/photos /srv/dvd --size dvd\n";
         case Command::kClean:
-            return "Usage: tessaline clean [--yes|--no] [--quiet] DST\n"
+            return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose] [--dry-run] DST\n"
                    "\n"
                    "Deletes everything inside DST after a question; DST itself stays. A link\n"
                    "inside it is removed as the link it is, never followed. The root folder of\n"
                    "a drive is refused.\n"
                    "\n"
-                   "  -y, --yes    answer yes to the question\n"
-                   "  --no         answer no to the question\n"
-                   "  -q, --quiet  no progress display\n"
-                   "  -h, --help   this text\n"
+                   "  -y, --yes      answer yes to the question\n"
+                   "  --no           answer no to the question\n"
+                   "  -q, --quiet    no progress display\n"
+                   "  -v, --verbose  a line for each file and folder deleted\n"
+                   "  -n, --dry-run  delete nothing and ask nothing: count what would go\n"
+                   "  -h, --help     this text\n"
+                   "\n"
+                   "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the clean after the step in hand.\n"
                    "\n"
                    "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
@@ -418,7 +447,8 @@ std::string UsageText(Command command) {
            "\n"
            "'tessaline help COMMAND' or 'tessaline COMMAND --help' tells the options of a\n"
            "command; 'tessaline --version' the version.\n"
-           "Exit status: 0 done, 1 refused or failed, 2 bad arguments.\n"
+           "Exit status: 0 done, 1 refused or failed, 2 bad arguments, 128 + the signal's\n"
+           "number when stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
            "\n"
            "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n";
 }

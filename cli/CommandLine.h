@@ -17,6 +17,7 @@ enum class Answer {
     kAsk,  // on the terminal, or refused when there is none
     kYes,
     kNo,
+    kUnasked,  // a dry run: nothing is asked, and the run goes on as after yes
 };
 
 struct CommandLine {
@@ -36,6 +37,9 @@ struct CommandLine {
     bool json = false;
     Answer answer = Answer::kAsk;
     bool quiet = false;
+    bool dryRun = false;     // -n / --dry-run of copy and clean
+    bool verbose = false;    // -v / --verbose: a line for each link and each deletion
+    bool continues = false;  // --continue: finish the layout of a run that stopped
 };
 
 // The arguments after the program's name. True with the line filled; false with one sentence in

@@ -75,15 +75,29 @@ void ConsoleOperator::AppendLog(const std::string& line) {
 }
 
 void ConsoleOperator::ShowAlert(const std::string& text) {
+    if (stopped_()) {
+        ShowInterrupted();
+        return;
+    }
     progress_.Hide();
     WriteLine(stderr, "tessaline: " + text);
+}
+
+void ConsoleOperator::ShowInterrupted() {
+    if (interruptedShown_) return;
+    interruptedShown_ = true;
+    progress_.Hide();
+    WriteLine(stderr, "tessaline: Interrupted.");
 }
 
 int ConsoleOperator::AskUser(const std::string& text, unsigned flags) {
     const int consent = IsOkCancel(flags) ? kIdOk : kIdYes;
     const int refusal = IsOkCancel(flags) ? kIdCancel : kIdNo;
+    if (stopped_()) return refusal;
     progress_.Hide();
     switch (answer_) {
+        case Answer::kUnasked:
+            return consent;
         case Answer::kYes:
             if (!quiet_) WriteLine(stderr, text + " yes (--yes)");
             return consent;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "cli/CommandLine.h"
@@ -13,16 +14,25 @@ namespace tessaline::cli {
 
 class ConsoleOperator : public Operator {
   public:
-    // progress is wiped before every line, so that none is written into it.
-    ConsoleOperator(Answer answer, bool quiet, ProgressDisplay& progress)
-        : answer_(answer), quiet_(quiet), progress_(progress) {}
+    // progress is wiped before every line, so that none is written into it. stopped tells
+    // whether the run was asked to stop.
+    ConsoleOperator(
+        Answer answer, bool quiet, ProgressDisplay& progress,
+        std::function<bool()> stopped = [] { return false; })
+        : answer_(answer), quiet_(quiet), progress_(progress), stopped_(std::move(stopped)) {}
 
     void AppendLog(const std::string& line) override;
-    // On standard error, after "tessaline: ".
+    // On standard error, after "tessaline: ". Once the run was asked to stop, an alert is the
+    // job's word on a step it was refused for that: "Interrupted." stands for the first, and
+    // none follows.
     void ShowAlert(const std::string& text) override;
-    // With --yes the consenting button (shown unless quiet), with --no the refusing one (shown).
-    // Otherwise asked on the terminal: only "y" or "yes" consents. With no terminal to ask on,
-    // the question and why it was not asked are shown and the answer is a refusal.
+    // "Interrupted." as an alert, unless it was shown already.
+    void ShowInterrupted();
+    // With --yes the consenting button (shown unless quiet), with --no the refusing one (shown),
+    // in a dry run the consenting one unshown. Otherwise asked on the terminal: only "y" or
+    // "yes" consents. With no terminal to ask on, the question and why it was not asked are
+    // shown and the answer is a refusal. Once the run was asked to stop, nothing is asked and
+    // the answer is a refusal.
     int AskUser(const std::string& text, unsigned flags) override;
     // The host's spelling, with the bytes that could act on the terminal escaped (ConsoleShown).
     std::string ShownPath(const std::string& path) const override;
@@ -31,6 +41,8 @@ class ConsoleOperator : public Operator {
     Answer answer_;
     bool quiet_;
     ProgressDisplay& progress_;
+    std::function<bool()> stopped_;
+    bool interruptedShown_ = false;
 };
 
 // A text for the console: the jobs' CR LF line breaks become the stream's own.

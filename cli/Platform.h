@@ -32,6 +32,22 @@ std::size_t TerminalColumns();
 // break; false at the end of the input.
 bool ReadAnswerOnTerminal(const std::string& prompt, std::string& answer);
 
+// While the object lives, SIGINT, SIGTERM and SIGHUP (Ctrl-C and Ctrl-Break on Windows) no
+// longer end the program: StopSignal() tells the first that came, and the run stops at its next
+// step. A signal ignored when the program started stays ignored, and while a question waits on
+// the terminal they end the program as before: nothing is in hand then.
+class StopSignals {
+  public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+};
+
+// The number of the first stop signal that came (SIGINT for Ctrl-C and Ctrl-Break); 0 while none
+// did.
+int StopSignal();
+
 // The console set up for the program's narrow texts while the object lives (Windows: the
 // console's code pages, put back at the end).
 class ConsoleSession {

@@ -1,8 +1,10 @@
 // The console program on a POSIX host: host paths through drive Z, the terminal by its file
 // descriptors.
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 
@@ -12,6 +14,71 @@
 #include "core/PosixFileSystem.h"
 
 namespace tessaline::cli {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> stopSignal{0};
+
+// All a handler may safely do: note the signal for the run to see.
+void NoteStopSignal(int signal) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
+}
+
+bool HandlesStops(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == NoteStopSignal;
+}
+
+void SetDisposition(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    ::sigemptyset(&action.sa_mask);
+    // A write to a pipe or a terminal goes on where it was rather than failing half done.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+// The stop signals' default action, while the object lives, where the program handles them.
+class DefaultStops {
+  public:
+    DefaultStops() {
+        for (std::size_t at = 0; at < kStopCount; ++at) {
+            handled_[at] = HandlesStops(kStopSignals[at]);
+            if (handled_[at]) SetDisposition(kStopSignals[at], SIG_DFL);
+        }
+    }
+    ~DefaultStops() {
+        for (std::size_t at = 0; at < kStopCount; ++at)
+            if (handled_[at]) SetDisposition(kStopSignals[at], NoteStopSignal);
+    }
+    DefaultStops(const DefaultStops&) = delete;
+    DefaultStops& operator=(const DefaultStops&) = delete;
+
+  private:
+    bool handled_[kStopCount] = {};
+};
+
+}  // namespace
+
+StopSignals::StopSignals() {
+    for (int signal : kStopSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        SetDisposition(signal, NoteStopSignal);
+    }
+}
+
+StopSignals::~StopSignals() {
+    for (int signal : kStopSignals)
+        if (HandlesStops(signal)) SetDisposition(signal, SIG_DFL);
+}
+
+int StopSignal() { return stopSignal.load(); }
 
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return PosixFileSystem::ForHostPaths(); }
 
@@ -52,6 +119,9 @@ std::size_t TerminalColumns() {
 }
 
 bool ReadAnswerOnTerminal(const std::string& prompt, std::string& answer) {
+    // A read would go on after a stop signal until the line is ended: the signal ends the
+    // program instead, as it does wherever the program does not handle it.
+    const DefaultStops whileAsking;
     // The terminal itself, so that a question is seen even when standard error goes to a file.
     std::FILE* terminal = std::fopen("/dev/tty", "w");
     std::FILE* out = terminal != nullptr ? terminal : stderr;

@@ -1,5 +1,7 @@
 // The console program on Windows: the dialog's file system and paths, the console by its
 // handles.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #include "cli/Platform.h"
@@ -19,7 +21,23 @@ bool IsConsole(DWORD which) {
     return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
+std::atomic<int> stopSignal{0};
+
+// Called on a thread of its own: it notes the stop for the run, which ends at its next step.
+BOOL WINAPI NoteStop(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, SIGINT);
+    return TRUE;
+}
+
 }  // namespace
+
+StopSignals::StopSignals() { SetConsoleCtrlHandler(NoteStop, TRUE); }
+
+StopSignals::~StopSignals() { SetConsoleCtrlHandler(NoteStop, FALSE); }
+
+int StopSignal() { return stopSignal.load(); }
 
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return std::make_unique<Win32FileSystem>(); }
 

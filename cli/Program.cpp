@@ -5,14 +5,19 @@
 #include <memory>
 
 #include "clean/CleanTarget.h"
+#include "clean/FolderPurge.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleOperator.h"
+#include "cli/DryRunFileSystem.h"
 #include "cli/PlanReport.h"
 #include "cli/Platform.h"
 #include "cli/Progress.h"
+#include "cli/ReportingFileSystem.h"
 #include "cli/RootFolder.h"
 #include "cli/ShownText.h"
+#include "cli/StoppingFileSystem.h"
 #include "copy/CopyTree.h"
+#include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
 #include "resources/Version.h"
@@ -29,17 +34,30 @@ std::string Normalized(std::string folder) {
     return folder;
 }
 
-// One command on this platform's file system, through the counting one in front of it.
+bool StopAsked() { return StopSignal() != 0; }
+
+// "1 link", "2 links".
+std::string Counted(std::uint64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// One command on this platform's file system, through the layers in front of it: one that makes
+// nothing in a dry run, one that stops the run when a stop signal came, one that tells each
+// change, and the one that counts for the progress display.
 class Run {
   public:
     explicit Run(const CommandLine& line)
         : line_(line),
           fs_(MakeProgramFileSystem()),
+          dryRun_(line.dryRun ? std::make_unique<DryRunFileSystem>(*fs_) : nullptr),
+          stopping_(dryRun_ != nullptr ? *dryRun_ : *fs_, StopAsked),
+          reporting_(stopping_,
+                     [this](Change change, const std::string& path) { Changed(change, path); }),
           progress_(!line.quiet && StandardErrorIsTerminal(), stderr, ProgressDisplay::Clock::now,
                     TerminalColumns()),
           counting_(
-              *fs_, [this] { Step(); }, [this] { Listed(); }),
-          op_(line.answer, line.quiet, progress_) {}
+              reporting_, [this] { Step(); }, [this] { Listed(); }),
+          op_(line.dryRun ? Answer::kUnasked : line.answer, line.quiet, progress_, StopAsked) {}
 
     int Execute() {
         std::vector<std::string> folders;
@@ -51,21 +69,31 @@ class Run {
             }
             folders.push_back(folder);
         }
-        return Dispatch(folders) ? kExitDone : kExitFailed;
+        if (Dispatch(folders)) return kExitDone;
+        // A run that ended before the signal could stop it stands as it ended.
+        const int signal = StopSignal();
+        if (signal == 0) return kExitFailed;
+        op_.ShowInterrupted();
+        return 128 + signal;
     }
 
   private:
     bool Dispatch(const std::vector<std::string>& folders) {
         switch (line_.command) {
             case Command::kCopy:
-                return RunCopyCommand(counting_, op_, folders[0], folders[1]);
+                if (line_.dryRun) return DryCopy(folders[0], folders[1]);
+                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start());
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
-                return RunSplitCommand(
-                    counting_, op_, folders[0], folders[1], SplitSize::Bytes(line_.capacity), state,
-                    line_.order, SplitChecks::kFirst,
-                    line_.emptyFolders ? EmptyFolders::kMade : EmptyFolders::kLeft);
+                SplitOptions options;
+                options.checks = SplitChecks::kFirst;
+                options.emptyFolders =
+                    line_.emptyFolders ? EmptyFolders::kMade : EmptyFolders::kLeft;
+                options.start = Start();
+                return RunSplitCommand(counting_, op_, folders[0], folders[1],
+                                       SplitSize::Bytes(line_.capacity), state, line_.order,
+                                       options);
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);
@@ -76,6 +104,7 @@ class Run {
                                   ": name a folder inside it.");
                     return false;
                 }
+                if (line_.dryRun) return DryClean(target);
                 return RunCleanCommand(counting_, op_, folders[0], "");
             }
             case Command::kVerify: {
@@ -84,7 +113,7 @@ class Run {
                 rules.layout = line_.layout;
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
                 rules.emptyFolders = line_.emptyFolders;
-                return RunVerifyCommand(*fs_, op_, folders[0], folders[1], rules);
+                return RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
             }
             case Command::kNone:
                 break;
@@ -92,10 +121,66 @@ class Run {
         return false;
     }
 
+    LayoutStart Start() const {
+        return line_.continues ? LayoutStart::kContinue : LayoutStart::kFresh;
+    }
+
+    // Copy's checks and walk, on the file system that makes nothing, between lines of its own.
+    bool DryCopy(const std::string& sourceText, const std::string& targetText) {
+        const std::string source = Normalized(sourceText);
+        const std::string target = Normalized(targetText);
+        if (!CheckFolderPair(counting_, op_, source, target)) return false;
+        op_.AppendLog("");
+        op_.AppendLog("Dry run of copying folder " + op_.ShownPath(source) + " to " +
+                      op_.ShownPath(target) + " ...");
+        const bool copied = CopyTree(counting_, op_, source, target, Start());
+        const std::string made =
+            Counted(foldersMade_, "folder") + " and " + Counted(links_, "link");
+        op_.AppendLog(copied ? "Would make " + made + "."
+                             : "Would fail after making " + made + ".");
+        return copied;
+    }
+
+    // Clean's checks and walk likewise; the root was refused already.
+    bool DryClean(const std::string& target) {
+        if (!IsValidFolderName(op_, target)) return false;
+        op_.AppendLog("");
+        op_.AppendLog("Dry run of cleaning data from folder " + op_.ShownPath(target) + " ...");
+        const bool cleaned = PurgeFolderContents(counting_, op_, target);
+        const std::string deleted =
+            Counted(filesDeleted_, "file") + " and " + Counted(foldersDeleted_, "folder");
+        op_.AppendLog(cleaned ? "Would delete " + deleted + "."
+                              : "Would fail after deleting " + deleted + ".");
+        return cleaned;
+    }
+
+    void Changed(Change change, const std::string& path) {
+        const char* verb = nullptr;
+        switch (change) {
+            case Change::kFolderMade:
+                ++foldersMade_;
+                return;
+            case Change::kLinked:
+                ++links_;
+                verb = line_.dryRun ? "Would link: " : "Linked: ";
+                break;
+            case Change::kFileDeleted:
+                ++filesDeleted_;
+                verb = line_.dryRun ? "Would delete file: " : "Deleted file: ";
+                break;
+            case Change::kFolderDeleted:
+                ++foldersDeleted_;
+                verb = line_.dryRun ? "Would delete folder: " : "Deleted folder: ";
+                break;
+        }
+        if (line_.verbose) op_.AppendLog(verb + op_.ShownPath(path));
+    }
+
     bool Plan(const std::string& sourceText, const std::string& targetText) {
         SplitPlan plan;
-        if (!RunSplitPlanCommand(*fs_, op_, sourceText, targetText,
-                                 SplitSize::Bytes(line_.capacity), line_.order, line_.json, plan))
+        if (!RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
+                                 SplitSize::Bytes(line_.capacity), line_.order,
+                                 line_.json || line_.verbose, plan))
             return false;
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
@@ -116,6 +201,12 @@ class Run {
                                   }};
             op_.AppendLog("");
             for (const std::string& line : PlanTable(plan, paths)) op_.AppendLog(line);
+            if (line_.verbose)
+                for (const PlannedDisk& disk : plan.disks)
+                    for (const std::string& file : disk.files)
+                        op_.AppendLog(
+                            "Would link: " +
+                            op_.ShownPath(JoinPath(JoinPath(target, disk.folderName), file)));
         }
         if (plan.tooLarge.empty()) return true;
         op_.ShowAlert("The split would stop at a file larger than a disk.");
@@ -141,11 +232,18 @@ class Run {
 
     const CommandLine& line_;
     std::unique_ptr<FileSystem> fs_;
+    std::unique_ptr<DryRunFileSystem> dryRun_;
+    StoppingFileSystem stopping_;
+    ReportingFileSystem reporting_;
     ProgressDisplay progress_;
     CountingFileSystem counting_;
     ConsoleOperator op_;
     std::uint64_t listed_ = 0;
     bool started_ = false;
+    std::uint64_t foldersMade_ = 0;
+    std::uint64_t links_ = 0;
+    std::uint64_t filesDeleted_ = 0;
+    std::uint64_t foldersDeleted_ = 0;
 };
 
 int RunCommandLine(const std::vector<std::string>& arguments) {
@@ -165,6 +263,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         return kExitDone;
     }
     ConsoleSession session;
+    const StopSignals stops;
     return Run(line).Execute();
 }
 

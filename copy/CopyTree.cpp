@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
@@ -50,29 +51,28 @@ bool RequireEmpty(FileSystem& fs, Operator& op, FolderEnumeration& walk,
 }
 
 // Each source folder's copy is made, opened and checked empty as the walk enters it, and given
-// its source's mode and times once the walk leaves it.
+// its source's mode and times once the walk leaves it. A continued run uses the copy that is
+// there already, and keeps the links in it that are its own.
 class Copier : public TreeVisitor {
   public:
-    Copier(FileSystem& fs, Operator& op, WalkTrail& trail, HeldFolder& target)
-        : fs_(fs), op_(op), trail_(trail) {
+    Copier(FileSystem& fs, Operator& op, WalkTrail& trail, HeldFolder& target, LayoutStart start)
+        : fs_(fs), op_(op), trail_(trail), continues_(start == LayoutStart::kContinue) {
         targets_.push_back(std::move(target));
     }
 
     bool EnterFolder(const WalkLevel& level) override {
         if (level.depth > 0) {
-            const HeldFolder& parent = targets_.back();
-            if (!fs_.MakeSubfolder(parent.Handle(), level.name, level.folder.Handle())) {
-                op_.ShowAlert("Unable to create folder " +
-                              op_.ShownPath(parent.PathOf(level.name)) + ".");
-                return false;
-            }
             HeldFolder made;
-            if (!OpenHeldSubfolder(fs_, op_, parent, level.name, false, made)) return false;
+            if (!MakeOrReach(level, made)) return false;
             targets_.push_back(std::move(made));
         }
         const HeldFolder& target = targets_.back();
-        FolderEnumeration walk(fs_, target.Handle(), false);
-        if (!RequireEmpty(fs_, op_, walk, target.Path())) return false;
+        if (continues_) {
+            if (!TakeLeftEntries(level, target)) return false;
+        } else {
+            FolderEnumeration walk(fs_, target.Handle(), false);
+            if (!RequireEmpty(fs_, op_, walk, target.Path())) return false;
+        }
         // A source link into the copy would copy the copy into itself.
         trail_.Enter(target);
         return true;
@@ -81,6 +81,9 @@ class Copier : public TreeVisitor {
     bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
         const HeldFolder& target = targets_.back();
         for (const FileEntry& file : files) {
+            if (continues_ && IsLinkOf(fs_, left_, target.Handle(), file.cFileName,
+                                       level.folder.Handle(), file.cFileName))
+                continue;
             if (LinkFileIn(fs_, op_, target.Handle(), file.cFileName, level.folder.Handle(),
                            file.cFileName))
                 continue;
@@ -110,10 +113,76 @@ class Copier : public TreeVisitor {
     }
 
   private:
+    // The copy of the level's folder in its parent's copy: made, or in a continued run the
+    // folder there already. False after the alert.
+    bool MakeOrReach(const WalkLevel& level, HeldFolder& made) {
+        const HeldFolder& parent = targets_.back();
+        const std::string path = parent.PathOf(level.name);
+        if (continues_) {
+            const FileSystem::FolderHandle there =
+                fs_.OpenSubfolder(parent.Handle(), level.name, false);
+            if (there != FileSystem::kInvalidFolderHandle) {
+                made = HeldFolder(fs_, there, path);
+                return OnParentsFileSystem(parent, made);
+            }
+            const std::uint32_t code = fs_.GetLastError();
+            if (code != kErrorFileNotFound && code != kErrorPathNotFound) {
+                // A file or a link in the folder's place: the name is taken, as for a fresh run.
+                op_.ShowAlert("Unable to create folder " + op_.ShownPath(path) + ".");
+                return false;
+            }
+        }
+        if (!fs_.MakeSubfolder(parent.Handle(), level.name, level.folder.Handle())) {
+            op_.ShowAlert("Unable to create folder " + op_.ShownPath(path) + ".");
+            return false;
+        }
+        return OpenHeldSubfolder(fs_, op_, parent, level.name, false, made);
+    }
+
+    // A folder that was there already, as the walk takes one of its source: a mount in its
+    // place is not the job's to fill.
+    bool OnParentsFileSystem(const HeldFolder& parent, const HeldFolder& folder) {
+        FileIdentity above;
+        FileIdentity identity;
+        if (!fs_.GetFolderIdentity(parent.Handle(), above) ||
+            !fs_.GetFolderIdentity(folder.Handle(), identity)) {
+            ReportLastError(op_, fs_, "Unable to enumerate folder " + op_.ShownPath(folder.Path()));
+            return false;
+        }
+        if (identity.volume == above.volume && identity.mount == above.mount) return true;
+        op_.ShowAlert("Folder " + op_.ShownPath(folder.Path()) + " is on another file system.");
+        return false;
+    }
+
+    // What a stopped run left in the level's copy: only names the source folder has; any
+    // other entry makes the folder as not empty as a fresh run finds it.
+    bool TakeLeftEntries(const WalkLevel& level, const HeldFolder& target) {
+        FolderListing source;
+        FolderListing there;
+        if (!ListHeldFolder(fs_, op_, target, false, there) ||
+            !ListHeldFolder(fs_, op_, level.folder, false, source))
+            return false;
+        std::set<std::string> names;
+        for (const std::vector<FileEntry>* entries : {&source.files, &source.folders})
+            for (const FileEntry& entry : *entries) names.insert(entry.cFileName);
+        for (const std::vector<FileEntry>* entries : {&there.files, &there.folders}) {
+            for (const FileEntry& entry : *entries) {
+                if (names.count(entry.cFileName) != 0) continue;
+                op_.ShowAlert("Folder " + op_.ShownPath(target.Path()) + " is not empty.");
+                return false;
+            }
+        }
+        left_.clear();
+        for (FileEntry& entry : there.files) left_.emplace(entry.cFileName, std::move(entry));
+        return true;
+    }
+
     FileSystem& fs_;
     Operator& op_;
     WalkTrail& trail_;
+    const bool continues_;
     std::deque<HeldFolder> targets_;  // references stay put as it grows
+    LeftFiles left_;                  // of the level whose files come next
 };
 
 }  // namespace
@@ -123,18 +192,19 @@ bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder)
     return RequireEmpty(fs, op, walk, folder);
 }
 
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target) {
+bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
+              LayoutStart start) {
     HeldFolder sourceTop;
     HeldFolder targetTop;
     if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
         return false;
     WalkTrail trail(fs);
-    Copier copier(fs, op, trail, targetTop);
+    Copier copier(fs, op, trail, targetTop, start);
     return WalkTree(fs, op, sourceTop, trail, WalkRules{}, copier);
 }
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                    const std::string& targetText) {
+                    const std::string& targetText, LayoutStart start) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -143,7 +213,7 @@ bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
 
     op.AppendLog("");
     op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
-    const bool copied = CopyTree(fs, op, source, target);
+    const bool copied = CopyTree(fs, op, source, target, start);
     op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
     return copied;
 }

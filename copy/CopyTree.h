@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/HardLink.h"
 #include "core/Operator.h"
 
 namespace tessaline {
@@ -12,12 +13,17 @@ namespace tessaline {
 bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder);
 
 // True when the whole tree below source has been reproduced under target; false after one alert.
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target);
+// Continued, the target need not be empty: a folder of the copy there is used (and given its
+// source's mode and times like one made), a file that is already the hard link of its source
+// is kept; any other entry is refused as in an empty target: a name the source folder does not
+// have as "Folder <f> is not empty.", a name taken by another file as the link that fails.
+bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
+              LayoutStart start = LayoutStart::kFresh);
 
 // The Copy command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair, logs the opening line, copies and logs the outcome.
 // True when the copy ran to its completion line.
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                    const std::string& targetText);
+                    const std::string& targetText, LayoutStart start = LayoutStart::kFresh);
 
 }  // namespace tessaline

@@ -121,8 +121,9 @@ bool ReportLinkFailure(FileSystem& fs, Operator& op, const std::string& linkPath
 // folder made is made like the source folder it stands for.
 class DiskFolders {
   public:
-    DiskFolders(FileSystem& fs, Operator& op, const SplitState& state, const Placement& placement)
-        : state_(state), placement_(placement), chain_(fs, op, placement.target) {}
+    DiskFolders(FileSystem& fs, Operator& op, const SplitState& state, const Placement& placement,
+                LayoutStart start)
+        : state_(state), placement_(placement), chain_(fs, op, placement.target, start) {}
 
     // The disk's folder for the source folders sources (the source itself first), named names
     // below the source; null after the alerts, with linkFails set when the link to be made
@@ -171,6 +172,22 @@ void OpenDisk(Operator& op, SplitState& state, std::int32_t diskNumber) {
     AnnounceDisk(op, state.diskNumber);
 }
 
+// What a stopped run left in a disk's folder just reached, for a run that continues its layout;
+// false after the alert.
+bool TakeLeftFiles(FileSystem& fs, Operator& op, LayoutStart start, const HeldFolder* diskFolder,
+                   LeftFiles& left) {
+    left.clear();
+    return start == LayoutStart::kFresh || diskFolder == nullptr ||
+           ListLeftFiles(fs, op, *diskFolder, left);
+}
+
+// Whether a continued run finds the file on its disk already.
+bool AlreadyOnDisk(FileSystem& fs, const LeftFiles& left, const HeldFolder* diskFolder,
+                   const HeldFolder& sourceFolder, const std::string& name) {
+    return !left.empty() && diskFolder != nullptr &&
+           IsLinkOf(fs, left, diskFolder->Handle(), name, sourceFolder.Handle(), name);
+}
+
 // Links one file onto the disk folder reached for it; false after the alerts.
 bool LinkOntoDisk(FileSystem& fs, Operator& op, const HeldFolder* diskFolder, bool linkFails,
                   const std::string& linkPath, const HeldFolder& sourceFolder,
@@ -189,13 +206,14 @@ bool LinkOntoDisk(FileSystem& fs, Operator& op, const HeldFolder* diskFolder, bo
 class NextFitPlacer : public TreeVisitor {
   public:
     NextFitPlacer(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
-                  bool& announceFirstDisk, EmptyFolders emptyFolders)
+                  bool& announceFirstDisk, const SplitOptions& options)
         : fs_(fs),
           op_(op),
           state_(state),
-          disks_(fs, op, state, placement),
+          start_(options.start),
+          disks_(fs, op, state, placement, options.start),
           announceFirstDisk_(announceFirstDisk),
-          emptyFolders_(emptyFolders) {}
+          emptyFolders_(options.emptyFolders) {}
 
     bool EnterFolder(const WalkLevel& level) override {
         sources_.resize(level.depth);
@@ -235,10 +253,12 @@ class NextFitPlacer : public TreeVisitor {
                 diskFolder = disks_.Reach(sources_, names_, level.relative, linkFails);
                 if (diskFolder == nullptr && !linkFails) return false;
                 folderEnsured = true;
+                if (!TakeLeftFiles(fs_, op_, start_, diskFolder, left_)) return false;
             }
             const std::string linkPath =
                 FolderPrefix(DiskPathOf(state_, level.relative)).Join(file.cFileName);
-            if (!LinkOntoDisk(fs_, op_, diskFolder, linkFails, linkPath, level.folder,
+            if (!AlreadyOnDisk(fs_, left_, diskFolder, level.folder, file.cFileName) &&
+                !LinkOntoDisk(fs_, op_, diskFolder, linkFails, linkPath, level.folder,
                               file.cFileName))
                 return false;
             state_.diskBytesUsed += size;
@@ -263,10 +283,12 @@ class NextFitPlacer : public TreeVisitor {
     FileSystem& fs_;
     Operator& op_;
     SplitState& state_;
+    const LayoutStart start_;
     DiskFolders disks_;
     bool& announceFirstDisk_;
     EmptyFolders emptyFolders_;
     std::vector<bool> holds_;  // whether each folder down to the level holds anything
+    LeftFiles left_;           // of the disk folder reached last
     std::vector<const HeldFolder*> sources_;  // from the source down to the level
     std::vector<std::string> names_;          // their names; the source's is empty
 };
@@ -277,7 +299,7 @@ class NextFitPlacer : public TreeVisitor {
 bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
                         const HeldFolder& sourceTop, const SourceFiles& files,
                         const std::vector<std::int32_t>& disks,
-                        const std::vector<std::int32_t>& emptyFolderDisks) {
+                        const std::vector<std::int32_t>& emptyFolderDisks, LayoutStart start) {
     // The files of each disk, in walk order: a counting sort on the disk numbers.
     std::int32_t diskCount = CountDisks(disks);
     for (std::int32_t disk : emptyFolderDisks) diskCount = std::max(diskCount, disk + 1);
@@ -298,7 +320,8 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
                 static_cast<std::uint32_t>(folder));
 
     FolderChain source(fs, op, sourceTop);
-    DiskFolders diskFolders(fs, op, state, placement);
+    DiskFolders diskFolders(fs, op, state, placement, start);
+    LeftFiles left;
     std::string relativePath;
     const HeldFolder* diskFolder = nullptr;
     bool linkFails = false;
@@ -322,7 +345,8 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
         for (std::size_t depth = 1; depth < names.size(); ++depth)
             sources.push_back(&source.At(depth));
         diskFolder = diskFolders.Reach(sources, names, relativePath, linkFails);
-        return diskFolder != nullptr || linkFails;
+        if (diskFolder == nullptr && !linkFails) return false;
+        return TakeLeftFiles(fs, op, start, diskFolder, left);
     };
     for (std::int32_t disk = 0; disk < diskCount; ++disk) {
         if (!diskFolders.Leave(0)) return false;
@@ -351,7 +375,8 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
             }
             const std::string name = files.Name(file);
             const std::string linkPath = FolderPrefix(DiskPathOf(state, relativePath)).Join(name);
-            if (!LinkOntoDisk(fs, op, diskFolder, linkFails, linkPath, source.Deepest(), name))
+            if (!AlreadyOnDisk(fs, left, diskFolder, source.Deepest(), name) &&
+                !LinkOntoDisk(fs, op, diskFolder, linkFails, linkPath, source.Deepest(), name))
                 return false;
             state.diskBytesUsed += files.Sizes()[file];
         }
@@ -370,7 +395,7 @@ std::vector<std::int32_t> ChooseDisks(SplitOrder order, const SourceFiles& files
 }
 
 bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
-                 SplitOrder order, EmptyFolders emptyFolders) {
+                 SplitOrder order, const SplitOptions& options) {
     if (!files.TooLarge().empty()) {
         // All sizes are known: refused before anything is made.
         RefuseTooLarge(op, JoinPath(state.sourceFolder, files.TooLarge().front()));
@@ -384,19 +409,21 @@ bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
     const std::vector<std::int32_t> disks = ChooseDisks(order, files, state.diskCapacity);
     return PlaceOnChosenDisks(
         fs, op, state, placement, source, files, disks,
-        emptyFolders == EmptyFolders::kMade
+        options.emptyFolders == EmptyFolders::kMade
             ? EmptyFolderDisks(disks, files.FileFolders(), files.FolderParents())
-            : std::vector<std::int32_t>());
+            : std::vector<std::int32_t>(),
+        options.start);
 }
 
 // tooLarge: the path of the first file larger than a disk, or empty.
 bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge,
-                       const std::string& target) {
+                       const std::string& target, LayoutStart start) {
     if (!tooLarge.empty()) {
         RefuseTooLarge(op, tooLarge);
         return false;
     }
-    return RequireEmptyDiskFolders(fs, op, target);
+    // A run that goes on from a stopped one finds its own links there, and counts them.
+    return start == LayoutStart::kContinue || RequireEmptyDiskFolders(fs, op, target);
 }
 
 }  // namespace
@@ -408,7 +435,7 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
 }
 
 bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
-                      EmptyFolders emptyFolders) {
+                      const SplitOptions& options) {
     Placement placement;
     HeldFolder sourceTop;
     if (!OpenPlacement(fs, op, state, placement) ||
@@ -417,13 +444,13 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
     // A source link must not lead back into the target either.
     WalkTrail trail(fs);
     WalkTrail::Step targetStep(trail, placement.target);
-    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, emptyFolders);
+    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, options);
     return WalkTree(fs, op, sourceTop, trail, SplitWalkRules(ListingAlert::kAsPlacing), placer);
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order, SplitChecks checks, EmptyFolders emptyFolders) {
+                     SplitOrder order, const SplitOptions& options) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -437,7 +464,8 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     std::uint64_t total = 0;
     // Placing the fewest disks needs every size before the first link: the scan keeps them.
     SourceFiles files(true, capacity);
-    SizeScan scan(total, SplitBlockSize, checks == SplitChecks::kFirst ? capacity : kNoCapacity);
+    SizeScan scan(total, SplitBlockSize,
+                  options.checks == SplitChecks::kFirst ? capacity : kNoCapacity);
     if (order == SplitOrder::kKeep) {
         if (!ScanSizes(fs, op, source, scan)) return false;
     } else {
@@ -461,12 +489,13 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
                                  : files.TooLarge().empty()
                                      ? std::string()
                                      : JoinPath(source, files.TooLarge().front());
-    bool placed = checks == SplitChecks::kAsItGoes || CheckBeforeMaking(fs, op, tooLarge, target);
+    bool placed = options.checks == SplitChecks::kAsItGoes ||
+                  CheckBeforeMaking(fs, op, tooLarge, target, options.start);
     if (placed && order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
-        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, emptyFolders);
+        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, options);
     } else if (placed) {
-        placed = PlaceChosen(fs, op, state, files, order, emptyFolders);
+        placed = PlaceChosen(fs, op, state, files, order, options);
     }
     if (!placed) {
         op.AppendLog("FAILED TO SPLIT.");

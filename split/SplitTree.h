@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/HardLink.h"
 #include "core/Operator.h"
 #include "split/DiskPacking.h"
 #include "split/SplitRules.h"
@@ -28,6 +29,22 @@ struct SplitState {
 // order on the disk open when the walk meets one, otherwise as EmptyFolderDisks has it.
 enum class EmptyFolders { kLeft, kMade };
 
+// What a run makes sure of before its first link.
+enum class SplitChecks {
+    kAsItGoes,  // a file larger than a disk is refused where the walk meets it
+    // Before anything is made: a file larger than a disk in either order, and, unless it goes on
+    // from a stopped run, a target whose disk folders hold anything ("Folder <path> is not
+    // empty."), since a disk filled anew over what it holds could end past its size.
+    kFirst,
+};
+
+// How a run goes about its work beyond its order; the dialog's run is the default.
+struct SplitOptions {
+    SplitChecks checks = SplitChecks::kAsItGoes;
+    EmptyFolders emptyFolders = EmptyFolders::kLeft;
+    LayoutStart start = LayoutStart::kFresh;
+};
+
 // Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a
 // folder's own files before entering its subfolders. False after the alert
 // "Unable to enumerate folder <folder>" and the system's words; the total is then worthless.
@@ -37,9 +54,11 @@ bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std
 // Places the files of the source folder and everything below it onto the disks of the state,
 // opening a new disk when a file no longer fits the open one. announceFirstDisk is true until
 // the line for disk 1 has been logged, just before the first file of the run. False after the
-// alert of the failure; what was made stays.
+// alert of the failure; what was made stays. Continued, a file that is already the hard link of
+// its source where the run places it is kept and counted on its disk as one linked now, and a
+// folder there already is given its source's mode and times as one made.
 bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
-                      EmptyFolders emptyFolders = EmptyFolders::kLeft);
+                      const SplitOptions& options = {});
 
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
@@ -47,21 +66,10 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 // With kFewest or kFolders the scan keeps every file, the disks are chosen (PackDisks,
 // PackFolders) before anything is made (a file larger than a disk is refused then), and the
 // disks are filled one after the other, each disk's files in walk order. The state ends as with
-// kKeep: the last disk's number and the bytes on it.
-
-// What a run makes sure of before its first link.
-enum class SplitChecks {
-    kAsItGoes,  // a file larger than a disk is refused where the walk meets it
-    // Before anything is made: a file larger than a disk in either order, and a target whose
-    // disk folders hold anything ("Folder <path> is not empty."), since a disk filled anew over
-    // what it holds could end past its size.
-    kFirst,
-};
-
+// kKeep: the last disk's number and the bytes on it. options.start is as for PlaceFolderFiles,
+// in every order.
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order = SplitOrder::kKeep,
-                     SplitChecks checks = SplitChecks::kAsItGoes,
-                     EmptyFolders emptyFolders = EmptyFolders::kLeft);
+                     SplitOrder order = SplitOrder::kKeep, const SplitOptions& options = {});
 
 }  // namespace tessaline

@@ -60,8 +60,8 @@ WalkRules SplitWalkRules(ListingAlert alert) {
     return rules;
 }
 
-FolderChain::FolderChain(FileSystem& fs, Operator& op, const HeldFolder& top)
-    : fs_(fs), op_(op), top_(top) {}
+FolderChain::FolderChain(FileSystem& fs, Operator& op, const HeldFolder& top, LayoutStart start)
+    : fs_(fs), op_(op), top_(top), finishesExisting_(start == LayoutStart::kContinue) {}
 
 const HeldFolder& FolderChain::At(std::size_t depth) const {
     return depth == 0 ? top_ : held_[depth - 1].folder;
@@ -114,8 +114,10 @@ FolderChain::Step FolderChain::EnterOrMake(const std::string& name, const HeldFo
     const HeldFolder& parent = Deepest();
     const std::string path = parent.PathOf(name);
     FileSystem::FolderHandle handle = fs_.OpenSubfolder(parent.Handle(), name, false);
-    const HeldFolder* made = nullptr;
+    // A stopped run may have left it before giving it its like's mode and times.
+    const HeldFolder* made = finishesExisting_ ? like : nullptr;
     if (handle == FileSystem::kInvalidFolderHandle) {
+        made = nullptr;
         const std::uint32_t code = fs_.GetLastError();
         if (code == kErrorCantResolveFilename) {
             // A link may lead anywhere: it is used only where the folder it holds open lies

@@ -10,6 +10,7 @@
 
 #include "core/FileSystem.h"
 #include "core/FolderWalk.h"
+#include "core/HardLink.h"
 #include "core/Operator.h"
 #include "core/TreeWalk.h"
 
@@ -34,10 +35,12 @@ WalkRules SplitWalkRules(ListingAlert alert);
 
 // The open folders from a top down to some folder below it, taken one name at a time, so that
 // a run that goes from folder to folder in walk order opens each folder once. On a target it
-// makes what is missing, each folder like the source folder it stands for.
+// makes what is missing, each folder like the source folder it stands for; continuing a layout,
+// a folder there already is given its like's mode and times as well.
 class FolderChain {
   public:
-    FolderChain(FileSystem& fs, Operator& op, const HeldFolder& top);
+    FolderChain(FileSystem& fs, Operator& op, const HeldFolder& top,
+                LayoutStart start = LayoutStart::kFresh);
     // A run that stopped leaves what it made as it was: nothing more is asked of the system.
     ~FolderChain() {
         while (!held_.empty()) held_.pop_back();
@@ -79,6 +82,7 @@ class FolderChain {
     FileSystem& fs_;
     Operator& op_;
     const HeldFolder& top_;
+    const bool finishesExisting_;
     std::deque<Held> held_;  // references stay put as it grows
 };
 

@@ -161,9 +161,9 @@ TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandMakeNothingAndEndWithTwo) {
          "Usage: tessaline split "},
         {split({"--size", "80", "--order", "best"}), "--order takes keep, fewest or folders",
          "Usage: tessaline split "},
-        {{"copy", "--yes", src, dst, "-n"},
-         "a dry run (-n, --dry-run) is only available for split",
-         "Usage: tessaline copy "},
+        {{"clean", "--yes", "--continue", dst},
+         "option --continue is not one of clean",
+         "Usage: tessaline clean "},
         {{"copy", "-yx", src, dst}, "unknown option -x in -yx", "Usage: tessaline copy "},
         {{"clean", "--yes", "--no", "a"},
          "--yes and --no cannot both be given",
@@ -409,6 +409,100 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
     }
 }
 
+// The lines of a run: the first count lines and the last as they stand, those between in any
+// order (a copy and a clean walk in the platform's listing order).
+std::vector<std::string> InAnyOrderBetween(std::vector<std::string> lines, std::size_t first) {
+    if (lines.size() > first + 1) std::sort(lines.begin() + first, lines.end() - 1);
+    return lines;
+}
+
+// A dry run goes through the run's own checks and walk on a file system that makes nothing: the
+// same refusals, nothing asked (no flag and no terminal, yet nothing is refused for that), and
+// nothing made or deleted.
+TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
+    MakeSource();
+    ASSERT_EQ(Run({"copy", "--yes", Arg("src"), Arg("dst")}).exitCode, 0);
+    volume_.MakeFolder(Drive("full"));
+    volume_.WriteFile(Drive("full/kept.txt"), "kept");
+    volume_.MakeFolder(Drive("empty"));
+    struct Row {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;               // how standard error begins; empty: nothing on it
+        std::vector<std::string> out;  // the lines between the second and the last in any order
+    };
+    const auto copying = [&](const std::string& target) {
+        return "Dry run of copying folder " + Arg("src") + " to " + Arg(target) + " ...";
+    };
+    const auto cleaning = [&](const std::string& target) {
+        return "Dry run of cleaning data from folder " + Arg(target) + " ...";
+    };
+    const std::vector<Row> rows = {
+        // The target and its missing parent count among the folders.
+        {{"copy", "-n", Arg("src"), Arg("new/dst")},
+         0,
+         "",
+         {"", copying("new/dst"), "Would make 5 folders and 3 links."}},
+        {{"copy", "--dry-run", Arg("src"), Arg("empty")},
+         0,
+         "",
+         {"", copying("empty"), "Would make 3 folders and 3 links."}},
+        {{"copy", "-nv", Arg("src"), Arg("empty")},
+         0,
+         "",
+         {"", copying("empty"), "Would link: " + Arg("empty/a.txt"),
+          "Would link: " + Arg("empty/sub/b.txt"), "Would link: " + Arg("empty/sub/deeper/c.txt"),
+          "Would make 3 folders and 3 links."}},
+        {{"copy", "-n", Arg("src"), Arg("full")},
+         1,
+         Alert("Folder " + Arg("full") + " is not empty."),
+         {"", copying("full"), "Would fail after making 0 folders and 0 links."}},
+        {{"copy", "-n", Arg("src"), Arg("src/inner")},
+         1,
+         Alert("Target folder cannot reside under source."),
+         {}},
+        // The copy there is complete: a continued run has nothing left to make.
+        {{"copy", "-n", "--continue", Arg("src"), Arg("dst")},
+         0,
+         "",
+         {"", copying("dst"), "Would make 0 folders and 0 links."}},
+        {{"clean", "-n", Arg("dst")},
+         0,
+         "",
+         {"", cleaning("dst"), "Would delete 3 files and 3 folders."}},
+        {{"clean", "-nv", Arg("full")},
+         0,
+         "",
+         {"", cleaning("full"), "Would delete file: " + Arg("full/kept.txt"),
+          "Would delete 1 file and 0 folders."}},
+        {{"clean", "-vn", Arg("dst")},
+         0,
+         "",
+         {"", cleaning("dst"), "Would delete file: " + Arg("dst/a.txt"),
+          "Would delete file: " + Arg("dst/sub/b.txt"),
+          "Would delete file: " + Arg("dst/sub/deeper/c.txt"),
+          "Would delete folder: " + Arg("dst/empty"), "Would delete folder: " + Arg("dst/sub"),
+          "Would delete folder: " + Arg("dst/sub/deeper"), "Would delete 3 files and 3 folders."}},
+        {{"clean", "-n", Arg("missing")},
+         1,
+         "tessaline: Unable to enumerate folder " + Arg("missing") + "\n\n",
+         {"", cleaning("missing"), "Would fail after deleting 0 files and 0 folders."}},
+    };
+    const auto before = Snapshot(volume_.Root());
+    for (const Row& row : rows) {
+        const ProcessResult result = Run(row.arguments);
+        std::string what;
+        for (const std::string& argument : row.arguments) what += argument + " ";
+        EXPECT_EQ(result.exitCode, row.exitCode) << what << result.err;
+        if (row.err.empty())
+            EXPECT_EQ(result.err, "") << what;
+        else
+            EXPECT_EQ(result.err.compare(0, row.err.size(), row.err), 0) << what << result.err;
+        EXPECT_EQ(InAnyOrderBetween(Lines(result.out), 2), InAnyOrderBetween(row.out, 2)) << what;
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
+    }
+}
+
 // Beyond the links: a copy's folders, empty ones too; a split's disk folders, each holding a file
 // and no more than the disk size, with nothing beside them. Each row changes a fresh layout once.
 TEST_F(CliTest, VerifyCountsFoldersDisksAndTheirFill) {
@@ -494,6 +588,175 @@ TEST_F(CliTest, VerifyCountsFoldersDisksAndTheirFill) {
             "Verified 3 source files: " +
             std::string(count == 1 ? "1 difference." : std::to_string(count) + " differences."));
         EXPECT_EQ(Lines(result.out), expected);
+    }
+}
+
+// -v names each link made and each entry deleted, as it happens.
+TEST_F(CliTest, VerboseRunsNameEachLinkAndDeletion) {
+    MakeSource();
+    ProcessResult result = Run({"copy", "-yv", Arg("src"), Arg("dst")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(
+        InAnyOrderBetween(Lines(result.out), 2),
+        (std::vector<std::string>{"", "Copying folder " + Arg("src") + " to " + Arg("dst") + " ...",
+                                  "Linked: " + Arg("dst/a.txt"), "Linked: " + Arg("dst/sub/b.txt"),
+                                  "Linked: " + Arg("dst/sub/deeper/c.txt"), "Completed copying."}));
+
+    result = Run({"clean", "-qvy", Arg("dst")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    EXPECT_EQ(
+        InAnyOrderBetween(lines, 2),
+        (std::vector<std::string>{
+            "", "Cleaning data from folder " + Arg("dst") + " ...",
+            "Deleted file: " + Arg("dst/a.txt"), "Deleted file: " + Arg("dst/sub/b.txt"),
+            "Deleted file: " + Arg("dst/sub/deeper/c.txt"), "Deleted folder: " + Arg("dst/empty"),
+            "Deleted folder: " + Arg("dst/sub"), "Deleted folder: " + Arg("dst/sub/deeper"),
+            "Cleaned data from folder " + Arg("dst") + "."}));
+    // A folder goes after what was in it.
+    const auto at = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_LT(at("Deleted file: " + Arg("dst/sub/deeper/c.txt")),
+              at("Deleted folder: " + Arg("dst/sub/deeper")));
+    EXPECT_LT(at("Deleted folder: " + Arg("dst/sub/deeper")),
+              at("Deleted folder: " + Arg("dst/sub")));
+    EXPECT_TRUE(Snapshot(Drive("dst")).empty());
+}
+
+// Split's -v lines come as each disk is filled, and its plan's after the table.
+TEST_F(CliTest, VerboseSplitNamesEachLinkOnItsDisk) {
+    MakeDiskSource();
+    ProcessResult result = Run({"split", "-yv", Arg("src"), Arg("disks"), "--size", "80"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(
+        Lines(result.out),
+        (std::vector<std::string>{"", "Scanning source folder " + Arg("src") + " ...",
+                                  "Estimated approximate number of disks required is 2",
+                                  "Splitting folder " + Arg("src") + " to " + Arg("disks") + " ...",
+                                  "Creating disk 1 ...", "Linked: " + Arg("disks/disk1/a.bin"),
+                                  "Creating disk 2 ...", "Linked: " + Arg("disks/disk2/b.bin"),
+                                  "Creating disk 3 ...", "Linked: " + Arg("disks/disk3/more/c.bin"),
+                                  "Linked: " + Arg("disks/disk3/more/d.bin"),
+                                  "Linked: " + Arg("disks/disk3/more/e.txt"),
+                                  "Completed splitting into 3 disks, last disk is 60% full."}));
+
+    // The plan's -v: the links the split would make, after its table.
+    result = Run({"split", "-nv", "--order", "fewest", Arg("src"), Arg("plan"), "--size", "80"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> planned = Lines(result.out);
+    ASSERT_GE(planned.size(), 5u);
+    EXPECT_EQ(
+        std::vector<std::string>(planned.end() - 5, planned.end()),
+        (std::vector<std::string>{
+            "Would link: " + Arg("plan/disk1/b.bin"), "Would link: " + Arg("plan/disk1/more/d.bin"),
+            "Would link: " + Arg("plan/disk1/more/e.txt"), "Would link: " + Arg("plan/disk2/a.bin"),
+            "Would link: " + Arg("plan/disk2/more/c.bin")}));
+    EXPECT_FALSE(volume_.Exists(Drive("plan")));
+}
+
+// --continue finishes what a stopped run left, keeping its links as they are; whatever else
+// stands in the layout's places is refused as a fresh run refuses it, and stays.
+TEST_F(CliTest, ContinueFinishesALayoutAndRefusesWhatIsNotItsOwn) {
+    MakeDiskSource();
+    volume_.WriteFile(Drive("src/more/sub.txt"), "s");
+    ASSERT_TRUE(volume_.fs().FindCreateHardLinkA());
+    const auto link = [&](const std::string& from, const std::string& to) {
+        ASSERT_TRUE(volume_.fs().CreateHardLinkA(Drive(to), Drive(from))) << to;
+    };
+    // A copy stopped in more/, a split stopped on its third disk.
+    volume_.MakeFolder(Drive("copy"));
+    link("src/a.bin", "copy/a.bin");
+    volume_.MakeFolder(Drive("copy/more"));
+    link("src/more/c.bin", "copy/more/c.bin");
+    volume_.MakeFolder(Drive("disks"));
+    volume_.MakeFolder(Drive("disks/disk1"));
+    link("src/a.bin", "disks/disk1/a.bin");
+    volume_.MakeFolder(Drive("disks/disk2"));
+    link("src/b.bin", "disks/disk2/b.bin");
+    volume_.MakeFolder(Drive("disks/disk3"));
+    volume_.MakeFolder(Drive("disks/disk3/more"));
+    link("src/more/c.bin", "disks/disk3/more/c.bin");
+
+    ProcessResult result = Run({"copy", "-yq", "--continue", Arg("src"), Arg("copy")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out).back(), "Completed copying.");
+    EXPECT_EQ(Snapshot(Drive("copy")), Snapshot(Drive("src")));
+    result = Run({"verify", Arg("src"), Arg("copy")});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+
+    result = Run({"split", "-yq", "--continue", Arg("src"), Arg("disks"), "--size", "80"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out).back(), "Completed splitting into 3 disks, last disk is 60% full.");
+    const std::string more = std::string("more") + kSeparator;
+    EXPECT_EQ(DisksBelow("disks"),
+              (std::map<std::string, std::vector<std::string>>{
+                  {"disk1", {"a.bin"}},
+                  {"disk2", {"b.bin"}},
+                  {"disk3", {more + "c.bin", more + "d.bin", more + "e.txt", more + "sub.txt"}}}));
+    result = Run({"verify", Arg("src"), Arg("disks")});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+
+    struct Row {
+        std::string what;
+        std::function<void(const std::string&)> prepare;  // the target's layout
+        std::vector<std::string> options;                 // none: a copy
+        std::string alert;                                // how standard error begins
+    };
+    const auto linkFails = [&](const std::string& target, const std::string& file) {
+        return "tessaline: Unable to create hard link " + Arg(target + "/" + file) +
+               " for source file " + Arg("src/" + file) + "\n\n";
+    };
+    const std::vector<std::string> split = {"--size", "80"};
+    const std::vector<Row> rows = {
+        {"another file by the name of a source file",
+         [&](const std::string& t) { volume_.WriteFile(Drive(t + "/a.bin"), "other"); },
+         {},
+         linkFails("wrong1", "a.bin")},
+        {"a folder where a file goes",
+         [&](const std::string& t) { volume_.MakeFolder(Drive(t + "/a.bin")); },
+         {},
+         linkFails("wrong2", "a.bin")},
+        {"a file where a folder goes",
+         [&](const std::string& t) { volume_.WriteFile(Drive(t + "/more"), "other"); },
+         {},
+         Alert("Unable to create folder " + Arg("wrong3/more") + ".")},
+        {"a name the source does not have",
+         [&](const std::string& t) {
+             volume_.MakeFolder(Drive(t + "/more"));
+             volume_.WriteFile(Drive(t + "/more/extra.txt"), "other");
+         },
+         {},
+         Alert("Folder " + Arg("wrong4/more") + " is not empty.")},
+        {"another file on a disk",
+         [&](const std::string& t) {
+             volume_.MakeFolder(Drive(t + "/disk2"));
+             volume_.WriteFile(Drive(t + "/disk2/b.bin"), "other");
+         },
+         split, linkFails("wrong5/disk2", "b.bin")},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        const std::string target = "wrong" + std::to_string(++number);
+        volume_.MakeFolder(Drive(target));
+        row.prepare(target);
+        const auto before = Snapshot(Drive(target));
+        std::vector<std::string> arguments = {row.options.empty() ? "copy" : "split", "-yq",
+                                              "--continue", Arg("src"), Arg(target)};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        result = Run(arguments);
+        EXPECT_EQ(result.exitCode, 1) << row.what;
+        EXPECT_EQ(result.err.compare(0, row.alert.size(), row.alert), 0)
+            << row.what << ": " << result.err;
+        EXPECT_EQ(Lines(result.out).back(),
+                  row.options.empty() ? "Failed to copy." : "FAILED TO SPLIT.")
+            << row.what;
+        // What was there stays; only the run's own entries may have come before the refusal.
+        for (const auto& [path, size] : before) {
+            const auto after = Snapshot(Drive(target));
+            ASSERT_EQ(after.count(path), 1u) << row.what << ": " << path;
+            EXPECT_EQ(after.at(path), size) << row.what << ": " << path;
+        }
     }
 }
 

@@ -23,6 +23,9 @@ std::string Describe(const CommandLine& line) {
     if (line.plan) out << " plan";
     if (line.json) out << " json";
     if (line.quiet) out << " quiet";
+    if (line.dryRun) out << " dry-run";
+    if (line.verbose) out << " verbose";
+    if (line.continues) out << " continue";
     if (line.help) out << " help";
     if (line.version) out << " version";
     return out.str();
@@ -74,6 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "split [s] [d] answer=ask size=4294967296 plan json quiet"},
         AcceptedLine{{"split", "-qn", "s", "d", "--size", "80"},
                      "split [s] [d] answer=ask size=83886080 plan quiet"},
+        // Copy and clean have dry runs of their own; -v and --continue combine with them.
+        AcceptedLine{{"copy", "-nv", "a", "b"}, "copy [a] [b] answer=ask dry-run verbose"},
+        AcceptedLine{{"copy", "--dry-run", "--continue", "a", "b"},
+                     "copy [a] [b] answer=ask dry-run continue"},
+        AcceptedLine{{"clean", "-yvq", "a"}, "clean [a] answer=yes quiet verbose"},
+        AcceptedLine{{"clean", "a", "--verbose", "-n"}, "clean [a] answer=ask dry-run verbose"},
+        AcceptedLine{{"split", "-yv", "--continue", "s", "d", "--size", "80"},
+                     "split [s] [d] answer=yes size=83886080 verbose continue"},
+        AcceptedLine{{"split", "-nv", "s", "d", "--size", "80"},
+                     "split [s] [d] answer=ask size=83886080 plan verbose"},
         AcceptedLine{{"clean", "--", "--yes"}, "clean [--yes] answer=ask"},
         AcceptedLine{{"clean", "--no", "--", "-n"}, "clean [-n] answer=no"},
         AcceptedLine{{"clean", ""}, "clean [] answer=ask"},
@@ -138,13 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"split", "a", "b", "--size", "740", "--json"}, "--json goes with --plan"},
         RefusedLine{{"copy", "--yes", "--no", "a", "b"}, "--yes and --no cannot both be given"},
         RefusedLine{{"clean", "--no", "a", "-y"}, "--yes and --no cannot both be given"},
-        // -n no longer answers no: it is a dry run, which only split has so far.
-        RefusedLine{{"copy", "-n", "a", "b"},
-                    "a dry run (-n, --dry-run) is only available for split"},
-        RefusedLine{{"clean", "--dry-run", "a"},
-                    "a dry run (-n, --dry-run) is only available for split"},
-        RefusedLine{{"clean", "-yn", "a"}, "a dry run (-n, --dry-run) is only available for split"},
         RefusedLine{{"verify", "-n", "a", "b"}, "option -n is not one of verify"},
+        RefusedLine{{"verify", "-v", "a", "b"}, "option -v is not one of verify"},
+        RefusedLine{{"clean", "--continue", "a"}, "option --continue is not one of clean"},
+        RefusedLine{{"verify", "--continue", "a", "b"}, "option --continue is not one of verify"},
+        RefusedLine{{"split", "-nv", "--json", "a", "b", "--size", "80"},
+                    "--json and --verbose cannot both be given"},
+        RefusedLine{{"copy", "-nx", "a", "b"}, "unknown option -x in -nx"},
         RefusedLine{{"verify", "--yes", "a", "b"}, "option --yes is not one of verify"},
         RefusedLine{{"verify", "-qy", "a", "b"}, "option -y is not one of verify"},
         RefusedLine{{"copy", "--size", "740", "a", "b"}, "option --size is not one of copy"},

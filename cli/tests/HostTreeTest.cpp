@@ -1,10 +1,13 @@
 // The console program on a POSIX host's own trees: relative paths, a target on another mount,
 // and symbolic links, which are placed as themselves and never followed.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +229,116 @@ TEST(CliOnHost, ASecondMountOfAFolderIsThatFolder) {
     }
     // The copy stopped at the mount, before anything was made for it.
     EXPECT_EQ(Entries(work / "copy"), (std::map<std::string, std::string>{{"a.txt", "f"}}));
+}
+
+// Every entry below the folder, never following a link: a file by its inode (the file it is a
+// link of), a folder by its permission bits unless onlyKinds.
+std::map<std::string, std::string> Identities(const std::string& folder, bool onlyKinds = false) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        const std::string path = entry.path().lexically_relative(folder).string();
+        if (S_ISDIR(st.st_mode))
+            entries[path] = onlyKinds ? "d" : "d " + std::to_string(st.st_mode & 07777);
+        else
+            entries[path] = "f " + std::to_string(st.st_ino);
+    }
+    return entries;
+}
+
+// A signal stops a run at its next step with the run's own failure line; what it left is a part
+// of the whole layout with no entry half made, and --continue then makes the rest, so that the
+// layout is the one an uninterrupted run makes, entry by entry.
+TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
+    HostFolder work(TemporaryParent());
+    // Enough files that a run is far from its end when its first line comes.
+    for (int folder = 0; folder < 20; ++folder) {
+        const std::string name = work / ("src/d" + std::to_string(folder));
+        fs::create_directories(name + "/inner");
+        for (int file = 0; file < 1000; ++file) {
+            const std::string path =
+                name + (file % 10 == 0 ? "/inner/f" : "/f") + std::to_string(file);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << path;
+            ::close(fd);
+        }
+        // A folder mode of its own, which a folder of a stopped run has not been given yet.
+        ::chmod(name.c_str(), 0750);
+    }
+    const std::string program = ProgramPath();
+    struct Row {
+        std::vector<std::string> run;  // with a line for each step
+        int signal;
+        std::string failure;
+        std::string target;
+        std::vector<std::string> options;  // after SRC DST
+    };
+    const std::vector<std::string> size = {"--size", "80"};
+    const std::vector<Row> rows = {
+        {{"copy", "-yv"}, SIGINT, "Failed to copy.", "copy", {}},
+        {{"split", "-yv"}, SIGTERM, "FAILED TO SPLIT.", "disks", size},
+        {{"split", "-yv", "--order", "fewest"}, SIGHUP, "FAILED TO SPLIT.", "fewest", size},
+    };
+    for (const Row& row : rows) {
+        const auto arguments = [&](std::vector<std::string> line, const std::string& target) {
+            line.push_back(work / "src");
+            line.push_back(work / target);
+            line.insert(line.end(), row.options.begin(), row.options.end());
+            return line;
+        };
+        std::vector<std::string> whole = arguments(row.run, "whole-" + row.target);
+        whole[1] = "-yq";
+        ASSERT_EQ(RunProcess(program, whole).exitCode, 0) << row.failure;
+        const auto full = Identities(work / ("whole-" + row.target));
+
+        StartedProcess run(program, arguments(row.run, row.target));
+        ASSERT_TRUE(run.WaitForOutput("Linked: ")) << row.target;
+        run.Signal(row.signal);
+        const ProcessResult stopped = run.Finish();
+        ASSERT_TRUE(stopped.finished);
+        EXPECT_EQ(stopped.exitCode, 128 + row.signal) << row.target << ": " << stopped.err;
+        const std::string interrupted = "tessaline: Interrupted.\n";
+        ASSERT_GE(stopped.err.size(), interrupted.size());
+        EXPECT_EQ(stopped.err.substr(stopped.err.size() - interrupted.size()), interrupted)
+            << stopped.err;
+        EXPECT_EQ(stopped.out.substr(stopped.out.rfind('\n', stopped.out.size() - 2) + 1),
+                  row.failure + "\n");
+        // Stopped well before the end: the signal, not the end of the work, ended it.
+        const auto left = Identities(work / row.target, true);
+        EXPECT_LT(left.size(), full.size()) << row.target;
+        for (const auto& [path, identity] : left) {
+            const auto found = full.find(path);
+            ASSERT_NE(found, full.end()) << path;
+            EXPECT_EQ(identity, identity[0] == 'd' ? "d" : found->second) << path;
+        }
+
+        std::vector<std::string> finish = arguments(row.run, row.target);
+        finish[1] = "-yq";
+        finish.insert(finish.begin() + 2, "--continue");
+        const ProcessResult finished = RunProcess(program, finish);
+        EXPECT_EQ(finished.exitCode, 0) << finished.err;
+        EXPECT_EQ(Identities(work / row.target), full) << row.target;
+    }
+
+    // Clean stops alike; what it left is what it had not reached yet.
+    const auto before = Identities(work / "copy");
+    StartedProcess clean(program, {"clean", "-yv", work / "copy"});
+    ASSERT_TRUE(clean.WaitForOutput("Deleted file: "));
+    clean.Signal(SIGINT);
+    const ProcessResult stopped = clean.Finish();
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+    EXPECT_EQ(stopped.err.substr(stopped.err.find("tessaline: ")), "tessaline: Interrupted.\n");
+    EXPECT_EQ(stopped.out.substr(stopped.out.rfind('\n', stopped.out.size() - 2) + 1),
+              "Failed to clean data from folder " + (work / "copy") + ".\n");
+    const auto left = Identities(work / "copy");
+    EXPECT_FALSE(left.empty());
+    EXPECT_LT(left.size(), before.size());
+    for (const auto& [path, identity] : left) {
+        const auto found = before.find(path);
+        ASSERT_NE(found, before.end()) << path;
+        EXPECT_EQ(found->second, identity) << path;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,29 @@ std::string ProgramPath();
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input = "", const std::string& workingFolder = "");
 
+#ifndef _WIN32
+// A program started as RunProcess starts it, for a test that acts on it while it runs. One
+// that is still running at the end is killed.
+class StartedProcess {
+  public:
+    StartedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& input = "", const std::string& workingFolder = "");
+    ~StartedProcess();
+    StartedProcess(const StartedProcess&) = delete;
+    StartedProcess& operator=(const StartedProcess&) = delete;
+
+    // Waits at most a minute until standard output holds text; false when it did not.
+    bool WaitForOutput(const std::string& text);
+    void Signal(int signal);
+    // Waits at most a minute for the end, then collects the streams.
+    ProcessResult Finish();
+
+  private:
+    int pid_ = -1;
+    std::string in_, out_, err_;
+};
+#endif
+
 // "\r\n" as "\n".
 inline std::string WithoutCarriageReturns(const std::string& text) {
     std::string plain;

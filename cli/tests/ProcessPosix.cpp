@@ -27,11 +27,11 @@ std::string TemporaryFile(const std::string& content) {
     return pattern;
 }
 
-std::string ReadAndRemove(const std::string& path) {
+// The file's content so far.
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    ::unlink(path.c_str());
     return text.str();
 }
 
@@ -39,26 +39,23 @@ std::string ReadAndRemove(const std::string& path) {
 
 std::string ProgramPath() { return TESSALINE_CLI_PROGRAM; }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input, const std::string& workingFolder) {
-    ProcessResult result;
-    const std::string in = TemporaryFile(input);
-    const std::string out = TemporaryFile("");
-    const std::string err = TemporaryFile("");
+StartedProcess::StartedProcess(const std::string& program,
+                               const std::vector<std::string>& arguments, const std::string& input,
+                               const std::string& workingFolder)
+    : in_(TemporaryFile(input)), out_(TemporaryFile("")), err_(TemporaryFile("")) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-
-    const pid_t child = ::fork();
-    if (child == 0) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
         // No controlling terminal: the program must find none to ask on, even when the tests
         // run from one.
         ::setsid();
-        const int inFd = ::open(in.c_str(), O_RDONLY);
-        const int outFd = ::open(out.c_str(), O_WRONLY);
-        const int errFd = ::open(err.c_str(), O_WRONLY);
+        const int inFd = ::open(in_.c_str(), O_RDONLY);
+        const int outFd = ::open(out_.c_str(), O_WRONLY);
+        const int errFd = ::open(err_.c_str(), O_WRONLY);
         if (inFd < 0 || outFd < 0 || errFd < 0) ::_exit(126);
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
@@ -67,28 +64,54 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    if (child > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+}
+
+StartedProcess::~StartedProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
         int status = 0;
-        for (;;) {
-            const pid_t done = ::waitpid(child, &status, WNOHANG);
-            if (done == child) {
-                result.finished = true;
-                break;
-            }
-            if (done < 0 || std::chrono::steady_clock::now() > deadline) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                break;
-            }
+        ::waitpid(pid_, &status, 0);
+    }
+    for (const std::string& path : {in_, out_, err_}) ::unlink(path.c_str());
+}
+
+bool StartedProcess::WaitForOutput(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadFile(out_).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+void StartedProcess::Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
+ProcessResult StartedProcess::Finish() {
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (pid_ > 0) {
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            result.finished = true;
+            pid_ = -1;
+        } else if (done < 0 || std::chrono::steady_clock::now() > deadline) {
+            break;
+        } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (result.finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     }
-    ::unlink(in.c_str());
-    result.out = ReadAndRemove(out);
-    result.err = ReadAndRemove(err);
+    if (result.finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.out = ReadFile(out_);
+    result.err = ReadFile(err_);
     return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& input, const std::string& workingFolder) {
+    return StartedProcess(program, arguments, input, workingFolder).Finish();
 }
 
 }  // namespace tessaline::cli::testing

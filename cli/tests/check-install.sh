@@ -47,6 +47,10 @@ expect 'fewest folders ' tessaline split --order f
 expect '--dry-run ' tessaline split --d
 expect '--no ' tessaline copy --n
 expect '--quiet ' tessaline verify --q
+expect '--continue ' tessaline copy --co
+expect '--dry-run ' tessaline clean --d
+expect '--verbose --version ' tessaline split --ve
+expect '--version ' tessaline verify --ve
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/*.deb)
