@@ -167,6 +167,11 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.continues = true;
         return true;
     }
+    if (argument == "--add" || argument == "--fill-last") {
+        if (!onlyFor(line.command == Command::kSplit)) return false;
+        (argument == "--add" ? line.add : line.fillLast) = true;
+        return true;
+    }
     if (argument == "--empty-folders") {
         if (!onlyFor(line.command == Command::kSplit || line.command == Command::kVerify))
             return false;
@@ -322,6 +327,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
     // The JSON has every file already; a line for each would break it.
     if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");
+    if (line.fillLast && !line.add) return Fail(error, "--fill-last goes with --add");
+    // Those each keep the disks as a run of their own lays them out.
+    if (line.add && (line.continues || line.emptyFolders))
+        return Fail(error, std::string(line.continues ? "--continue" : "--empty-folders") +
+                               " cannot be given with --add");
     return true;
 }
 
@@ -351,7 +361,8 @@ std::string UsageText(Command command) {
         case Command::kSplit:
             return "Usage: tessaline split [--yes|--no] [--quiet] [--verbose] [--continue]\n"
                    "                       SRC DST --size SIZE [--order keep|fewest|folders]\n"
-                   "                       [--empty-folders] [--plan|--dry-run [--json]]\n"
+                   "                       [--empty-folders | --add [--fill-last]]\n"
+                   "                       [--plan|--dry-run [--json]]\n"
                    "\n"
                    "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
                    "disk01, disk02, ...) inside DST, none holding more than SIZE, every file a\n"
@@ -382,6 +393,10 @@ std::string UsageText(Command command) {
                    "                 make the folders of SRC that hold nothing too, each on the\n"
                    "                 disk open when the walk meets it (keep) or on the first\n"
                    "                 disk of its parent's files\n"
+                   "  --add          grow an earlier split: place only the files no disk folder\n"
+                   "                 of DST holds yet, on new disks numbered on; the disks\n"
+                   "                 there are left as they are\n"
+                   "  --fill-last    with --add: fill the last disk's free room first\n"
                    "  --plan         show the disks that split would make, and make nothing\n"
                    "  -n, --dry-run  the same as --plan\n"
                    "  --json         with --plan: the plan as JSON, with every disk's files\n"

@@ -31,6 +31,8 @@ struct CommandLine {
     std::uint64_t capacity = 0;  // --size in bytes, checked
     SplitOrder order = SplitOrder::kKeep;
     bool emptyFolders = false;  // split and verify --empty-folders
+    bool add = false;           // split --add
+    bool fillLast = false;      // split --fill-last, with --add
     bool layoutGiven = false;   // verify --layout
     Layout layout = Layout::kCopy;
     bool plan = false;  // --plan, or -n / --dry-run of split

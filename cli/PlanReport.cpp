@@ -50,6 +50,10 @@ std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths
                                  : std::to_string(plan.capacity) + " bytes";
     lines.push_back("Planning folder " + paths.source + " to " + paths.target + " in disks of " +
                     size + ", order " + OrderName(plan.order) + " ...");
+    for (const std::string& file : plan.changedSincePlaced)
+        lines.push_back("Changed since it was placed: " + paths.inSource(file));
+    for (const std::string& file : plan.noLongerInSource)
+        lines.push_back("No longer in the source: " + paths.inTarget(file));
     lines.push_back(Row("Disk", "Files", "Bytes", "Full"));
     for (const PlannedDisk& disk : plan.disks)
         lines.push_back(Row(disk.folderName, std::to_string(disk.fileCount),
@@ -97,7 +101,14 @@ std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths) {
     out += "  \"keepDisks\": " + std::to_string(plan.keepDiskCount) + ",\n";
     out += "  \"fewestDisks\": " + std::to_string(plan.fewestDiskCount) + ",\n";
     out += "  \"foldersDisks\": " + std::to_string(plan.foldersDiskCount) + ",\n";
-    out += "  \"spreadFolders\": " + JsonStrings(plan.spreadFolders, paths.relative, "  ") + "\n";
+    out += "  \"spreadFolders\": " + JsonStrings(plan.spreadFolders, paths.relative, "  ");
+    if (plan.adds) {
+        out += ",\n  \"changedSincePlaced\": " +
+               JsonStrings(plan.changedSincePlaced, paths.relative, "  ");
+        out += ",\n  \"noLongerInSource\": " +
+               JsonStrings(plan.noLongerInSource, paths.relative, "  ");
+    }
+    out += "\n";
     return out + "}\n";
 }
 

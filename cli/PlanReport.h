@@ -16,6 +16,7 @@ struct PlanPaths {
     std::string target;
     std::function<std::string(const std::string&)> relative;
     std::function<std::string(const std::string&)> inSource;
+    std::function<std::string(const std::string&)> inTarget;  // for a plan that adds
 };
 
 // The lines of the table, for the log: the opening line, one line per disk, the files too large

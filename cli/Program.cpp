@@ -86,6 +86,10 @@ class Run {
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
+                if (line_.add)
+                    return RunSplitAddCommand(counting_, op_, folders[0], folders[1],
+                                              SplitSize::Bytes(line_.capacity), state, line_.order,
+                                              line_.fillLast);
                 SplitOptions options;
                 options.checks = SplitChecks::kFirst;
                 options.emptyFolders =
@@ -178,9 +182,13 @@ class Run {
 
     bool Plan(const std::string& sourceText, const std::string& targetText) {
         SplitPlan plan;
-        if (!RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
-                                 SplitSize::Bytes(line_.capacity), line_.order,
-                                 line_.json || line_.verbose, plan))
+        SplitState state;
+        if (line_.add ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
+                                            SplitSize::Bytes(line_.capacity), state, line_.order,
+                                            line_.fillLast, &plan)
+                      : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
+                                             SplitSize::Bytes(line_.capacity), line_.order,
+                                             line_.json || line_.verbose, plan))
             return false;
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
@@ -189,6 +197,9 @@ class Run {
             const PlanPaths paths{ShownPathText(source), ShownPathText(target), ShownRelativePath,
                                   [&source](const std::string& relative) {
                                       return ShownPathText(JoinPath(source, relative));
+                                  },
+                                  [&target](const std::string& relative) {
+                                      return ShownPathText(JoinPath(target, relative));
                                   }};
             WriteToStream(stdout, PlanJson(plan, paths));
         } else {
@@ -198,6 +209,9 @@ class Run {
                                   },
                                   [this, &source](const std::string& relative) {
                                       return op_.ShownPath(JoinPath(source, relative));
+                                  },
+                                  [this, &target](const std::string& relative) {
+                                      return op_.ShownPath(JoinPath(target, relative));
                                   }};
             op_.AppendLog("");
             for (const std::string& line : PlanTable(plan, paths)) op_.AppendLog(line);

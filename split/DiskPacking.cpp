@@ -10,10 +10,11 @@ namespace tessaline {
 
 namespace {
 
-std::vector<std::int32_t> NextFit(const std::vector<std::uint64_t>& sizes, std::uint64_t capacity) {
+std::vector<std::int32_t> NextFit(const std::vector<std::uint64_t>& sizes, std::uint64_t capacity,
+                                  std::uint64_t firstUsed) {
     std::vector<std::int32_t> disks(sizes.size(), kNoDisk);
     std::int32_t disk = 0;
-    std::uint64_t used = 0;
+    std::uint64_t used = firstUsed;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         switch (DecideDiskFit(used, sizes[i], capacity)) {
             case DiskFit::TooLarge:
@@ -36,9 +37,11 @@ std::vector<std::int32_t> NextFit(const std::vector<std::uint64_t>& sizes, std::
 // opened are there already, empty: the first of them is the disk first-fit opens next.
 class FreeRoomTree {
   public:
-    FreeRoomTree(std::size_t disks, std::uint64_t capacity) {
+    // The first disk has firstUsed of its capacity taken already.
+    FreeRoomTree(std::size_t disks, std::uint64_t capacity, std::uint64_t firstUsed) {
         while (leaves_ < disks) leaves_ *= 2;
         room_.assign(2 * leaves_, capacity);
+        Lessen(0, firstUsed);
     }
 
     // The first disk with at least size left, which then has size less. The tree must hold one.
@@ -46,19 +49,26 @@ class FreeRoomTree {
         std::size_t node = 1;
         while (node < leaves_) node = room_[2 * node] >= size ? 2 * node : 2 * node + 1;
         const std::size_t disk = node - leaves_;
-        room_[node] -= size;
-        for (node /= 2; node >= 1; node /= 2)
-            room_[node] = std::max(room_[2 * node], room_[2 * node + 1]);
+        Lessen(disk, size);
         return disk;
     }
 
+  private:
+    void Lessen(std::size_t disk, std::uint64_t size) {
+        std::size_t node = leaves_ + disk;
+        room_[node] -= size;
+        for (node /= 2; node >= 1; node /= 2)
+            room_[node] = std::max(room_[2 * node], room_[2 * node + 1]);
+    }
+
+  public:
   private:
     std::size_t leaves_ = 1;
     std::vector<std::uint64_t> room_;
 };
 
 std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& sizes,
-                                             std::uint64_t capacity) {
+                                             std::uint64_t capacity, std::uint64_t firstUsed) {
     std::vector<std::int32_t> disks(sizes.size(), kNoDisk);
     std::vector<std::uint32_t> order;
     order.reserve(sizes.size());
@@ -77,8 +87,8 @@ std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& s
     // size: it never needs more than twice the total's disks, and one more (nor more disks than
     // files, which also keeps the sum below from wrapping).
     const std::uint64_t bound =
-        std::min<std::uint64_t>(order.size(), 2 * DisksFor(total, capacity) + 1);
-    FreeRoomTree tree(static_cast<std::size_t>(bound), capacity);
+        std::min<std::uint64_t>(order.size(), 2 * DisksFor(total, capacity) + 1) + 1;
+    FreeRoomTree tree(static_cast<std::size_t>(bound), capacity, firstUsed);
     for (std::uint32_t file : order)
         disks[file] = static_cast<std::int32_t>(tree.Take(sizes[file]));
     return disks;
@@ -95,7 +105,8 @@ struct Unit {
 
 FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
                           const std::vector<std::uint32_t>& fileFolders,
-                          const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity) {
+                          const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity,
+                          std::uint64_t firstUsed) {
     FolderPacking packing;
     packing.disks.assign(sizes.size(), kNoDisk);
     const std::size_t folders = folderParents.size();
@@ -168,8 +179,8 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
     for (const Unit& unit : units) total = AddCapped(total, unit.size);
     // As first-fit over files: never more than twice the total's disks and one more.
     const std::uint64_t bound =
-        std::min<std::uint64_t>(units.size(), 2 * DisksFor(total, capacity) + 1);
-    FreeRoomTree tree(static_cast<std::size_t>(bound), capacity);
+        std::min<std::uint64_t>(units.size(), 2 * DisksFor(total, capacity) + 1) + 1;
+    FreeRoomTree tree(static_cast<std::size_t>(bound), capacity, firstUsed);
     for (std::size_t u : order) {
         const auto disk = static_cast<std::int32_t>(tree.Take(units[u].size));
         for (std::size_t i = units[u].first; i < units[u].end; ++i)
@@ -179,13 +190,13 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
 }
 
 std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uint64_t>& sizes,
-                                    std::uint64_t capacity) {
-    std::vector<std::int32_t> keep = NextFit(sizes, capacity);
+                                    std::uint64_t capacity, std::uint64_t firstUsed) {
+    std::vector<std::int32_t> keep = NextFit(sizes, capacity, firstUsed);
     if (order == SplitOrder::kKeep) return keep;
     // First-fit decreasing is no sure winner: where the walk meets files in an order that fills
     // disks exactly, next-fit can need fewer (files of 61, 31 and 28, then 32, 32, 28 and 28 on
     // disks of 120: 9 disks against 11). The order that promises the fewest keeps the better one.
-    std::vector<std::int32_t> fewest = FirstFitDecreasing(sizes, capacity);
+    std::vector<std::int32_t> fewest = FirstFitDecreasing(sizes, capacity, firstUsed);
     return CountDisks(keep) < CountDisks(fewest) ? keep : fewest;
 }
 

@@ -25,8 +25,9 @@ inline constexpr std::int32_t kNoDisk = -1;
 //   order that happens to fill the disks exactly), kKeep's disks instead.
 // Disks are numbered in the order they are opened; a disk can be filled to its last byte.
 // kFolders needs the tree: PackFolders.
+// firstUsed: the bytes the first disk holds already (a disk filled on by a later run).
 std::vector<std::int32_t> PackDisks(SplitOrder order, const std::vector<std::uint64_t>& sizes,
-                                    std::uint64_t capacity);
+                                    std::uint64_t capacity, std::uint64_t firstUsed = 0);
 
 // The disks of kFolders, and the folders it could not keep whole.
 struct FolderPacking {
@@ -45,7 +46,8 @@ struct FolderPacking {
 // order); files too large for any disk get kNoDisk.
 FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
                           const std::vector<std::uint32_t>& fileFolders,
-                          const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity);
+                          const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity,
+                          std::uint64_t firstUsed = 0);
 
 // For each folder (as PackFolders takes the tree) that holds nothing at all, neither files nor
 // folders, the disk it is made on: the first disk that holds files of the folder it lies in,

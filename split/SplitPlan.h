@@ -40,6 +40,12 @@ struct SplitPlan {
     // The folders order's folders larger than a disk, spread over more than one (paths below the
     // source, in walk order).
     std::vector<std::string> spreadFolders;
+    // Adding to an existing layout: the source files whose path is on a disk with another file,
+    // and the files on the disks that are no longer in the source (paths as shown, below the
+    // source and the target).
+    bool adds = false;
+    std::vector<std::string> changedSincePlaced;
+    std::vector<std::string> noLongerInSource;
 };
 
 // The Split command's checks that make nothing (both folder texts valid, the source exists, the

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
+#include "split/SplitPlan.h"
 #include "split/SplitRules.h"
 #include "split/SplitWalk.h"
 
@@ -172,6 +175,14 @@ void OpenDisk(Operator& op, SplitState& state, std::int32_t diskNumber) {
     AnnounceDisk(op, state.diskNumber);
 }
 
+// Where the disks of a chosen packing go: its first disk is the disk numbered first, an existing
+// one holding used bytes already where it exists.
+struct DiskStart {
+    std::int32_t first = 1;
+    bool exists = false;
+    std::uint64_t used = 0;
+};
+
 // What a stopped run left in a disk's folder just reached, for a run that continues its layout;
 // false after the alert.
 bool TakeLeftFiles(FileSystem& fs, Operator& op, LayoutStart start, const HeldFolder* diskFolder,
@@ -299,19 +310,23 @@ class NextFitPlacer : public TreeVisitor {
 bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const Placement& placement,
                         const HeldFolder& sourceTop, const SourceFiles& files,
                         const std::vector<std::int32_t>& disks,
-                        const std::vector<std::int32_t>& emptyFolderDisks, LayoutStart start) {
-    // The files of each disk, in walk order: a counting sort on the disk numbers.
+                        const std::vector<std::int32_t>& emptyFolderDisks, LayoutStart start,
+                        const DiskStart& diskStart = {}) {
+    // The files of each disk, in walk order: a counting sort on the disk numbers. A file on no
+    // disk stays where it is.
     std::int32_t diskCount = CountDisks(disks);
     for (std::int32_t disk : emptyFolderDisks) diskCount = std::max(diskCount, disk + 1);
     std::vector<std::size_t> starts(static_cast<std::size_t>(diskCount) + 1, 0);
-    for (std::int32_t disk : disks) ++starts[static_cast<std::size_t>(disk) + 1];
+    for (std::int32_t disk : disks)
+        if (disk != kNoDisk) ++starts[static_cast<std::size_t>(disk) + 1];
     for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
-    std::vector<std::uint32_t> byDisk(disks.size());
+    std::vector<std::uint32_t> byDisk(starts.back());
     {
         std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
         for (std::size_t file = 0; file < disks.size(); ++file)
-            byDisk[next[static_cast<std::size_t>(disks[file])]++] =
-                static_cast<std::uint32_t>(file);
+            if (disks[file] != kNoDisk)
+                byDisk[next[static_cast<std::size_t>(disks[file])]++] =
+                    static_cast<std::uint32_t>(file);
     }
     std::vector<std::vector<std::uint32_t>> emptyByDisk(static_cast<std::size_t>(diskCount));
     for (std::size_t folder = 0; folder < emptyFolderDisks.size(); ++folder)
@@ -350,7 +365,18 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
     };
     for (std::int32_t disk = 0; disk < diskCount; ++disk) {
         if (!diskFolders.Leave(0)) return false;
-        OpenDisk(op, state, disk + 1);
+        const bool nothing =
+            starts[static_cast<std::size_t>(disk) + 1] == starts[static_cast<std::size_t>(disk)] &&
+            emptyByDisk[static_cast<std::size_t>(disk)].empty();
+        if (disk == 0 && diskStart.exists && nothing) continue;
+        if (disk == 0 && diskStart.exists) {
+            state.diskNumber = diskStart.first;
+            state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
+            state.diskBytesUsed = diskStart.used;
+            op.AppendLog("Filling disk " + std::to_string(state.diskNumber) + " ...");
+        } else {
+            OpenDisk(op, state, diskStart.first + disk);
+        }
         bool anyFolder = false;
         std::uint32_t folder = 0;
         const std::vector<std::uint32_t>& empty = emptyByDisk[static_cast<std::size_t>(disk)];
@@ -498,6 +524,270 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
         placed = PlaceChosen(fs, op, state, files, order, options);
     }
     if (!placed) {
+        op.AppendLog("FAILED TO SPLIT.");
+        return false;
+    }
+    op.AppendLog(
+        "Completed splitting into " + std::to_string(state.diskNumber) + " disks, last disk is " +
+        std::to_string(LastDiskPercent(state.diskBytesUsed, state.diskCapacity)) + "% full.");
+    return true;
+}
+
+namespace {
+
+// A file already on a disk folder of the target.
+struct PlacedFile {
+    std::string path;      // as the alerts name it
+    std::string relative;  // below its disk folder, as SourceFiles names paths
+    std::string inTarget;  // the same below the target
+    FileIdentity identity;
+    bool onLastDisk = false;
+};
+
+// The disk folders a target holds, in the order of their numbers, and their files.
+struct DiskLayout {
+    std::vector<std::pair<std::int32_t, std::string>> disks;  // number and name
+    std::int32_t digits = 1;                                  // of the first disk's number
+    std::uint64_t lastUsed = 0;                               // on the last disk
+    std::vector<PlacedFile> files;
+};
+
+class LayoutReader : public TreeVisitor {
+  public:
+    LayoutReader(FileSystem& fs, Operator& op, const std::string& disk, DiskLayout& layout,
+                 std::uint64_t& used)
+        : fs_(fs), op_(op), disk_(disk), layout_(layout), used_(used) {}
+    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+        for (const FileEntry& file : files) {
+            PlacedFile placed;
+            placed.path = level.folder.PathOf(file.cFileName);
+            placed.relative =
+                level.relative.empty() ? file.cFileName : level.relative + "\\" + file.cFileName;
+            placed.inTarget = disk_ + "\\" + placed.relative;
+            if (!fs_.GetEntryIdentity(level.folder.Handle(), file.cFileName, placed.identity)) {
+                ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(placed.path));
+                return false;
+            }
+            used_ += RoundedSize(file, SplitBlockSize);
+            placed.onLastDisk = disk_ == layout_.disks.back().second;
+            layout_.files.push_back(std::move(placed));
+        }
+        return true;
+    }
+
+  private:
+    FileSystem& fs_;
+    Operator& op_;
+    const std::string& disk_;
+    DiskLayout& layout_;
+    std::uint64_t& used_;
+};
+
+std::int32_t DiskNumberOf(const std::string& name) {
+    std::int64_t number = 0;
+    for (std::size_t i = 4; i < name.size() && number < 1000000000; ++i)
+        number = number * 10 + (name[i] - '0');
+    return static_cast<std::int32_t>(std::min<std::int64_t>(number, 1000000000));
+}
+
+bool ReadDiskLayout(FileSystem& fs, Operator& op, const std::string& target, DiskLayout& layout) {
+    HeldFolder top;
+    FolderListing listing;
+    if (!OpenTopFolder(fs, op, target, top) || !ListHeldFolder(fs, op, top, false, listing))
+        return false;
+    // Anything else there would be left out of the layout or taken for a disk.
+    if (!listing.files.empty()) {
+        op.ShowAlert("File " + op.ShownPath(top.PathOf(listing.files.front().cFileName)) +
+                     " is not a disk folder.");
+        return false;
+    }
+    for (const FileEntry& folder : listing.folders) {
+        if (!IsDiskFolderName(folder.cFileName)) {
+            op.ShowAlert("Folder " + op.ShownPath(top.PathOf(folder.cFileName)) +
+                         " is not a disk folder.");
+            return false;
+        }
+        layout.disks.emplace_back(DiskNumberOf(folder.cFileName), folder.cFileName);
+    }
+    std::sort(layout.disks.begin(), layout.disks.end());
+    if (layout.disks.empty()) return true;
+    layout.digits = static_cast<std::int32_t>(layout.disks.front().second.size() - 4);
+    WalkTrail trail(fs);
+    WalkTrail::Step topStep(trail, top);
+    for (const auto& disk : layout.disks) {
+        HeldFolder held;
+        if (!OpenHeldSubfolder(fs, op, top, disk.second, false, held)) return false;
+        std::uint64_t used = 0;
+        LayoutReader reader(fs, op, disk.second, layout, used);
+        WalkRules rules;
+        rules.withSizes = true;
+        if (!WalkTree(fs, op, held, trail, rules, reader)) return false;
+        layout.lastUsed = used;
+    }
+    return true;
+}
+
+using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
+IdentityKey KeyOf(const FileIdentity& identity) { return {identity.volume, identity.index}; }
+
+}  // namespace
+
+bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                        const std::string& targetText, const SplitSize& size, SplitState& state,
+                        SplitOrder order, bool fillLast, SplitPlan* plan) {
+    std::string source = sourceText;
+    std::string target = targetText;
+    NormalizeFolderPath(source);
+    NormalizeFolderPath(target);
+    if (!CheckFolderTexts(fs, op, source, target)) return false;
+    if (!FolderExists(fs, target)) {
+        op.ShowAlert("Target folder does not exist.");
+        return false;
+    }
+    if (!CheckFolderVolumes(fs, op, source, target)) return false;
+    std::uint64_t capacity = 0;
+    if (!SplitCapacity(op, size, capacity)) return false;
+    DiskLayout layout;
+    if (!ReadDiskLayout(fs, op, target, layout)) return false;
+
+    if (plan == nullptr) {
+        op.AppendLog("");
+        op.AppendLog("Scanning source folder " + op.ShownPath(source) + " ...");
+    }
+    SourceFiles files(true, capacity);
+    files.KeepIdentities();
+    if (!CollectSourceFiles(fs, op, source, target, files)) return false;
+
+    // What the disks hold, by identity and by path below a disk.
+    std::set<IdentityKey> placed;
+    std::map<std::string, IdentityKey> placedAt;
+    std::set<std::string> onLastDisk;
+    for (const PlacedFile& file : layout.files) {
+        placed.insert(KeyOf(file.identity));
+        placedAt.emplace(file.relative, KeyOf(file.identity));
+        if (file.onLastDisk) onLastDisk.insert(file.relative);
+    }
+    std::set<IdentityKey> inSource;
+    std::vector<std::string> changed;
+    std::vector<std::string> gone;
+    std::vector<std::uint64_t> newSizes;
+    std::vector<std::uint32_t> newFolders;
+    std::vector<std::size_t> newFiles;
+    std::uint64_t newTotal = 0;
+    for (std::size_t file = 0; file < files.Count(); ++file) {
+        const IdentityKey key = KeyOf(files.Identities()[file]);
+        inSource.insert(key);
+        if (placed.count(key) != 0) continue;
+        const auto at = placedAt.find(files.RelativePath(file));
+        if (at != placedAt.end()) changed.push_back(files.RelativePath(file));
+        newFiles.push_back(file);
+        newSizes.push_back(files.Sizes()[file]);
+        newFolders.push_back(files.FolderOf(file));
+        newTotal = AddCapped(newTotal, files.Sizes()[file]);
+    }
+    // A replaced file is told once, by its source path.
+    const std::set<std::string> changedPaths(changed.begin(), changed.end());
+    for (const PlacedFile& file : layout.files)
+        if (inSource.count(KeyOf(file.identity)) == 0 && changedPaths.count(file.relative) == 0)
+            gone.push_back(file.inTarget);
+
+    const bool filling = fillLast && !layout.disks.empty() && layout.lastUsed < capacity;
+    // The last disk holds the old file under that name: the new one cannot go beside it.
+    for (const std::string& file : changed) {
+        if (!filling || onLastDisk.count(file) == 0) continue;
+        op.ShowAlert("File " + op.ShownPath(JoinPath(source, file)) +
+                     " changed since it was placed on the last disk, which cannot hold both: add "
+                     "without --fill-last.");
+        return false;
+    }
+    const std::uint64_t firstUsed = filling ? layout.lastUsed : 0;
+    const auto pack = [&](SplitOrder each) {
+        return each == SplitOrder::kFolders
+                   ? PackFolders(newSizes, newFolders, files.FolderParents(), capacity, firstUsed)
+                         .disks
+                   : PackDisks(each, newSizes, capacity, firstUsed);
+    };
+    const std::vector<std::int32_t> chosen = pack(order);
+    std::vector<std::int32_t> disks(files.Count(), kNoDisk);
+    std::string tooLarge;
+    for (std::size_t k = 0; k < newFiles.size(); ++k) {
+        disks[newFiles[k]] = chosen[k];
+        if (newSizes[k] > capacity && tooLarge.empty())
+            tooLarge = JoinPath(source, files.RelativePath(newFiles[k]));
+    }
+    const std::int32_t lastNumber = layout.disks.empty() ? 0 : layout.disks.back().first;
+    DiskStart diskStart;
+    diskStart.first = filling ? lastNumber : lastNumber + 1;
+    diskStart.exists = filling;
+    diskStart.used = firstUsed;
+    const std::int32_t estimate = EstimateDiskCount(newTotal, capacity);
+    const std::int32_t digits = layout.disks.empty() ? DiskNumberDigits(estimate) : layout.digits;
+
+    if (plan != nullptr) {
+        *plan = SplitPlan{};
+        plan->adds = true;
+        plan->order = order;
+        plan->capacity = capacity;
+        plan->fileCount = newFiles.size();
+        plan->totalBytes = newTotal;
+        plan->estimate = estimate;
+        plan->changedSincePlaced = changed;
+        plan->noLongerInSource = gone;
+        plan->keepDiskCount = CountDisks(pack(SplitOrder::kKeep));
+        plan->fewestDiskCount = CountDisks(pack(SplitOrder::kFewest));
+        plan->foldersDiskCount = CountDisks(pack(SplitOrder::kFolders));
+        plan->disks.assign(static_cast<std::size_t>(CountDisks(chosen)), PlannedDisk{});
+        for (std::size_t d = 0; d < plan->disks.size(); ++d) {
+            PlannedDisk& disk = plan->disks[d];
+            disk.folderName =
+                DiskFolderName(diskStart.first + static_cast<std::int32_t>(d), digits);
+            if (d == 0) disk.bytesUsed = firstUsed;
+        }
+        for (std::size_t k = 0; k < newFiles.size(); ++k) {
+            if (chosen[k] == kNoDisk) {
+                plan->tooLarge.push_back(files.RelativePath(newFiles[k]));
+                continue;
+            }
+            PlannedDisk& disk = plan->disks[static_cast<std::size_t>(chosen[k])];
+            ++disk.fileCount;
+            disk.bytesUsed += newSizes[k];
+            disk.files.push_back(files.RelativePath(newFiles[k]));
+        }
+        for (PlannedDisk& disk : plan->disks)
+            disk.percentFull = LastDiskPercent(disk.bytesUsed, capacity);
+        // A last disk with no room for any new file stays as it is, and out of the plan.
+        if (filling && !plan->disks.empty() && plan->disks.front().fileCount == 0)
+            plan->disks.erase(plan->disks.begin());
+        return true;
+    }
+
+    for (const std::string& path : changed)
+        op.AppendLog("Changed since it was placed: " + op.ShownPath(JoinPath(source, path)));
+    for (const std::string& path : gone)
+        op.AppendLog("No longer in the source: " + op.ShownPath(JoinPath(target, path)));
+    op.AppendLog("Estimated approximate number of disks required is " + std::to_string(estimate));
+    op.AppendLog("Splitting folder " + op.ShownPath(source) + " to " + op.ShownPath(target) +
+                 " ...");
+    state.sourceFolder = source;
+    state.targetFolder = target;
+    state.numberDigits = digits;
+    state.diskNumber = std::max(lastNumber, 1);
+    state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
+    state.diskBytesUsed = layout.disks.empty() ? 0 : layout.lastUsed;
+    state.diskCapacity = capacity;
+    bool placedAll = true;
+    if (!tooLarge.empty()) {
+        RefuseTooLarge(op, tooLarge);
+        placedAll = false;
+    } else if (!newFiles.empty()) {
+        Placement placement;
+        HeldFolder sourceTop;
+        placedAll = OpenPlacement(fs, op, state, placement) &&
+                    OpenTopFolder(fs, op, state.sourceFolder, sourceTop) &&
+                    PlaceOnChosenDisks(fs, op, state, placement, sourceTop, files, disks, {},
+                                       LayoutStart::kFresh, diskStart);
+    }
+    if (!placedAll) {
         op.AppendLog("FAILED TO SPLIT.");
         return false;
     }

@@ -72,4 +72,18 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
                      const std::string& targetText, const SplitSize& size, SplitState& state,
                      SplitOrder order = SplitOrder::kKeep, const SplitOptions& options = {});
 
+// Grows an existing split: the source files that no disk folder of the target holds yet (by
+// identity) are placed in the order's way on new disks numbered on after the last one, or with
+// fillLast first into the room left on the last one; nothing on the existing disks changes. The
+// target must exist and hold nothing but disk folders ("File <path> is not a disk folder.",
+// "Folder <path> is not a disk folder."). It logs "Changed since it was placed: <source file>"
+// for a source path whose disk holds another file (the new file is placed as new) and "No
+// longer in the source: <disk file>" for a placed file the source no longer holds, then runs as
+// RunSplitCommand with SplitChecks::kFirst. With plan, it makes nothing and fills plan instead,
+// the reports included. False after one alert.
+struct SplitPlan;
+bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                        const std::string& targetText, const SplitSize& size, SplitState& state,
+                        SplitOrder order, bool fillLast, SplitPlan* plan = nullptr);
+
 }  // namespace tessaline

@@ -15,7 +15,7 @@ namespace {
 
 class Collector : public TreeVisitor {
   public:
-    explicit Collector(SourceFiles& files) : files_(files) {}
+    Collector(FileSystem& fs, Operator& op, SourceFiles& files) : fs_(fs), op_(op), files_(files) {}
     bool EnterFolder(const WalkLevel& level) override {
         files_.EnterFolder(level.name, level.identity);
         return true;
@@ -26,10 +26,23 @@ class Collector : public TreeVisitor {
     }
     bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
         files_.AddFolder(level.relative, files);
+        if (!files_.KeepsIdentities()) return true;
+        for (const FileEntry& file : files) {
+            FileIdentity identity;
+            if (!fs_.GetEntryIdentity(level.folder.Handle(), file.cFileName, identity)) {
+                ReportLastError(
+                    op_, fs_,
+                    "Unable to read file " + op_.ShownPath(level.folder.PathOf(file.cFileName)));
+                return false;
+            }
+            files_.AddIdentity(identity);
+        }
         return true;
     }
 
   private:
+    FileSystem& fs_;
+    Operator& op_;
     SourceFiles& files_;
 };
 
@@ -207,7 +220,7 @@ bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceF
     if (!targetFolder.empty() && !OpenTopFolder(fs, op, targetFolder, target)) return false;
     WalkTrail trail(fs);
     WalkTrail::Step targetStep(trail, target.IsOpen() ? target : source);
-    Collector collector(files);
+    Collector collector(fs, op, files);
     return WalkTree(fs, op, source, trail, SplitWalkRules(ListingAlert::kAsScan), collector);
 }
 

@@ -102,6 +102,13 @@ class SourceFiles {
     // Adds the current folder's files (relativePath below the source) in the order given.
     void AddFolder(const std::string& relativePath, const std::vector<FileEntry>& files);
 
+    // Each file's identity as well, for a run that looks for the files already placed.
+    void KeepIdentities() { keepIdentities_ = true; }
+    bool KeepsIdentities() const { return keepIdentities_; }
+    void AddIdentity(const FileIdentity& identity) { identities_.push_back(identity); }
+    // In walk order; only when kept.
+    const std::vector<FileIdentity>& Identities() const { return identities_; }
+
     std::size_t Count() const { return sizes_.size(); }
     // The rounded sizes, in walk order.
     const std::vector<std::uint64_t>& Sizes() const { return sizes_; }
@@ -157,6 +164,8 @@ class SourceFiles {
     std::vector<std::uint32_t> open_;  // the folders the walk is in, the deepest last
     std::vector<std::uint32_t> fileFolders_;
     std::vector<File> files_;  // only when names are kept
+    bool keepIdentities_ = false;
+    std::vector<FileIdentity> identities_;
     std::vector<std::string> tooLarge_;
 };
 

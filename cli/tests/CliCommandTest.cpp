@@ -908,6 +908,139 @@ TEST_F(CliTest, EmptyFoldersAreMadeOnTheirDisksWhenAsked) {
     EXPECT_EQ(lines[lines.size() - 2], "Missing folder: " + Arg("src/none"));
 }
 
+// A split grows with its source: after files are added at the top, deep and in a new folder, one
+// replaced (a) and one removed (b), --add places exactly the new files, in each order and with
+// or without --fill-last, as its plan said, and leaves every file of the existing disks as it was.
+TEST_F(CliTest, AddPlacesOnlyTheNewFilesAndLeavesTheDisksAsTheyWere) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
+        {"keep", {}},
+        {"fewest", {}},
+        {"folders", {}},
+        {"keep", {"--fill-last"}},
+        {"fewest", {"--fill-last"}},
+        {"folders", {"--fill-last"}},
+    };
+    int round = 0;
+    for (const auto& [order, more] : rows) {
+        const std::string src = "src" + std::to_string(++round);
+        const std::string dst = "dst" + std::to_string(round);
+        SCOPED_TRACE(order + (more.empty() ? "" : " --fill-last"));
+        volume_.MakeFolder(Drive(src));
+        volume_.MakeFolder(Drive(src + "/sub"));
+        for (const char* name : {"a", "b", "c"})
+            volume_.MakeSparseFile(Drive(src + "/" + name), 30 * kMegabyte);
+        volume_.MakeSparseFile(Drive(src + "/sub/d"), 20 * kMegabyte);
+        ASSERT_EQ(Run({"split", "--yes", Arg(src), Arg(dst), "--size", "80"}).exitCode, 0);
+        // disk1: a b; disk2: c sub/d, 30 MB left. A copy of the disks keeps what they hold.
+        ASSERT_EQ(Run({"copy", "--yes", Arg(dst), Arg(dst + "-before")}).exitCode, 0);
+        const auto disksBefore = DisksBelow(dst);
+        volume_.MakeSparseFile(Drive(src + "/new1"), 10 * kMegabyte);
+        volume_.MakeFolder(Drive(src + "/sub/deep"));
+        volume_.MakeSparseFile(Drive(src + "/sub/deep/new3"), 5 * kMegabyte);
+        volume_.MakeFolder(Drive(src + "/n"));
+        volume_.MakeSparseFile(Drive(src + "/n/new2"), 50 * kMegabyte);
+        volume_.Remove(Drive(src + "/a"));
+        volume_.MakeSparseFile(Drive(src + "/a"), 1 * kMegabyte);
+        volume_.Remove(Drive(src + "/b"));
+
+        std::vector<std::string> arguments = {"split",  "--add",  "--order", order,
+                                              Arg(src), Arg(dst), "--size",  "80"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        std::vector<std::string> planArguments = arguments;
+        planArguments.insert(planArguments.end(), {"--plan", "--json"});
+        const ProcessResult planned = Run(planArguments);
+        ASSERT_EQ(planned.exitCode, 0) << planned.err;
+        Json plan;
+        ASSERT_TRUE(JsonReader::Read(planned.out, plan)) << planned.out;
+        EXPECT_EQ(plan["files"].number, 4u);
+        ASSERT_EQ(plan["changedSincePlaced"].items.size(), 1u);
+        EXPECT_EQ(plan["changedSincePlaced"].items[0].text, "a");
+        ASSERT_EQ(plan["noLongerInSource"].items.size(), 1u);
+        EXPECT_EQ(plan["noLongerInSource"].items[0].text, "disk1/b");
+
+        const ProcessResult made = Run(arguments);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::vector<std::string> lines = Lines(made.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "Changed since it was placed: " + Arg(src + "/a")),
+                  lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "No longer in the source: " + Arg(dst + "/disk1/b")),
+                  lines.end());
+        // The existing disks: the same names, each still the file it was.
+        const auto disksAfter = DisksBelow(dst);
+        for (const auto& [disk, files] : disksBefore) {
+            std::vector<std::string> kept;
+            for (const std::string& file : disksAfter.at(disk))
+                if (std::find(files.begin(), files.end(), file) != files.end())
+                    kept.push_back(file);
+            EXPECT_EQ(kept, files) << disk;
+            for (const std::string& file : files)
+                EXPECT_TRUE(volume_.SameFile(Drive(dst + "/" + disk + "/" + file),
+                                             Drive(dst + "-before/" + disk + "/" + file)))
+                    << disk << "/" << file;
+        }
+        // The new files: each on exactly the disk the plan named, and only there.
+        std::map<std::string, std::vector<std::string>> added;
+        for (const auto& [disk, files] : disksAfter)
+            for (const std::string& file : files)
+                if (disksBefore.count(disk) == 0 ||
+                    std::find(disksBefore.at(disk).begin(), disksBefore.at(disk).end(), file) ==
+                        disksBefore.at(disk).end())
+                    added[disk].push_back(file);
+        std::map<std::string, std::vector<std::string>> plannedDisks;
+        for (const Json& disk : plan["disks"].items) {
+            std::vector<std::string>& files = plannedDisks[disk["name"].text];
+            for (const Json& path : disk["paths"].items) {
+                std::string file = path.text;
+                for (char& c : file)
+                    if (c == '/') c = kSeparator[0];
+                files.push_back(file);
+            }
+            std::sort(files.begin(), files.end());
+        }
+        EXPECT_EQ(added, plannedDisks);
+        // Filled only when asked. The folders order keeps the 66 MB of new files whole, which
+        // the 30 MB left cannot take.
+        if (more.empty() || order == "folders")
+            EXPECT_EQ(added.count("disk2"), 0u);
+        else
+            EXPECT_EQ(added.count("disk2"), 1u);
+        for (const auto& [disk, files] : added)
+            for (const std::string& file : files) {
+                std::string inSource = file;
+                for (char& c : inSource)
+                    if (c == kSeparator[0]) c = '/';
+                EXPECT_TRUE(volume_.SameFile(Drive(dst + "/" + disk + "/" + inSource),
+                                             Drive(src + "/" + inSource)))
+                    << file;
+            }
+    }
+}
+
+// Only disk folders may stand at the top of a target that grows; nothing is made otherwise.
+TEST_F(CliTest, AddRefusesATargetThatHoldsMoreThanDisks) {
+    MakeSource();
+    volume_.MakeFolder(Drive("dst"));
+    volume_.MakeFolder(Drive("dst/disk1"));
+    volume_.WriteFile(Drive("dst/notes.txt"), "n");
+    volume_.MakeFolder(Drive("other"));
+    volume_.MakeFolder(Drive("other/photos"));
+    const auto before = Snapshot(volume_.Root());
+    const std::pair<std::string, std::string> rows[] = {
+        {"dst", Alert("File " + Arg("dst/notes.txt") + " is not a disk folder.")},
+        {"other", Alert("Folder " + Arg("other/photos") + " is not a disk folder.")},
+        {"missing", Alert("Target folder does not exist.")},
+    };
+    for (const auto& [target, err] : rows) {
+        const ProcessResult result =
+            Run({"split", "--add", Arg("src"), Arg(target), "--size", "80"});
+        EXPECT_EQ(result.exitCode, 1) << target;
+        EXPECT_EQ(result.err, err) << target;
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << target;
+    }
+}
+
 TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
     MakeDiskSource();
     const std::string opening = "Planning folder " + Arg("src") + " to " + Arg("dst") +

@@ -53,7 +53,8 @@ TEST(PlanTableTest, CountsOneOfAKindInTheSingular) {
     plan.fewestDiskCount = 1;
     plan.foldersDiskCount = 1;
     const auto same = [](const std::string& path) { return path; };
-    const std::vector<std::string> lines = PlanTable(plan, PlanPaths{"/src", "/dst", same, same});
+    const std::vector<std::string> lines =
+        PlanTable(plan, PlanPaths{"/src", "/dst", same, same, same});
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "1 file, 2048 bytes in blocks of 2048.");
     EXPECT_EQ(lines.back(), "Order keep makes 1 disk, order fewest 1, order folders 1.");
