@@ -956,7 +956,7 @@ TEST_F(CliTest, AddPlacesOnlyTheNewFilesAndLeavesTheDisksAsTheyWere) {
         ASSERT_EQ(plan["changedSincePlaced"].items.size(), 1u);
         EXPECT_EQ(plan["changedSincePlaced"].items[0].text, "a");
         ASSERT_EQ(plan["noLongerInSource"].items.size(), 1u);
-        EXPECT_EQ(plan["noLongerInSource"].items[0].text, "disk1/b");
+        EXPECT_EQ(plan["noLongerInSource"].items[0].text, std::string("disk1") + kSeparator + "b");
 
         const ProcessResult made = Run(arguments);
         ASSERT_EQ(made.exitCode, 0) << made.err;
