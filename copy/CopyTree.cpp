@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "copy/SharedCopy.h"
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
@@ -71,8 +72,7 @@ class Copier : public TreeVisitor {
             targets_.push_back(std::move(made));
         }
         const HeldFolder& target = targets_.back();
-        FolderEnumeration walk(fs_, target.Handle(), false);
-        if (!RequireEmpty(fs_, op_, walk, target.Path())) return false;
+        if (!RequireEmptyHeldFolder(fs_, op_, target)) return false;
         // A source link into the copy would copy the copy into itself.
         trail_.Enter(target);
         return true;
@@ -123,7 +123,14 @@ bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder)
     return RequireEmpty(fs, op, walk, folder);
 }
 
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target) {
+bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& folder) {
+    FolderEnumeration walk(fs, folder.Handle(), false);
+    return RequireEmpty(fs, op, walk, folder.Path());
+}
+
+bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
+              unsigned workers) {
+    if (workers > 1) return CopyTreeShared(fs, op, source, target, workers);
     HeldFolder sourceTop;
     HeldFolder targetTop;
     if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
@@ -134,7 +141,7 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
 }
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                    const std::string& targetText) {
+                    const std::string& targetText, unsigned workers) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -143,7 +150,7 @@ bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
 
     op.AppendLog("");
     op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
-    const bool copied = CopyTree(fs, op, source, target);
+    const bool copied = CopyTree(fs, op, source, target, workers);
     op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
     return copied;
 }

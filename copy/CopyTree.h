@@ -4,20 +4,25 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/FolderWalk.h"
 #include "core/Operator.h"
 
 namespace tessaline {
 
 // True when the folder holds no entry but "." and ".."; otherwise one alert and false.
 bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder);
+// The same of a folder the job holds open.
+bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& folder);
 
 // True when the whole tree below source has been reproduced under target; false after one alert.
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target);
+// More than one worker shares the tree out among that many threads (CopyTreeShared).
+bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
+              unsigned workers = 1);
 
 // The Copy command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair, logs the opening line, copies and logs the outcome.
 // True when the copy ran to its completion line.
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                    const std::string& targetText);
+                    const std::string& targetText, unsigned workers = 1);
 
 }  // namespace tessaline
