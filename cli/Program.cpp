@@ -1,8 +1,10 @@
 // The console program: the arguments, the operator, the file system and the command.
 #include "cli/Program.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "clean/CleanTarget.h"
 #include "cli/CommandLine.h"
@@ -39,7 +41,8 @@ class Run {
                     TerminalColumns()),
           counting_(
               *fs_, [this] { Step(); }, [this] { Listed(); }),
-          op_(line.answer, line.quiet, progress_) {}
+          op_(line.answer, line.quiet, progress_),
+          jobs_(UsableJobs(line.jobs != 0 ? line.jobs : DefaultJobs())) {}
 
     int Execute() {
         std::vector<std::string> folders;
@@ -58,7 +61,7 @@ class Run {
     bool Dispatch(const std::vector<std::string>& folders) {
         switch (line_.command) {
             case Command::kCopy:
-                return RunCopyCommand(counting_, op_, folders[0], folders[1]);
+                return RunCopyCommand(counting_, op_, folders[0], folders[1], jobs_);
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
@@ -75,7 +78,7 @@ class Run {
                                   ": name a folder inside it.");
                     return false;
                 }
-                return RunCleanCommand(counting_, op_, folders[0], "");
+                return RunCleanCommand(counting_, op_, folders[0], "", jobs_);
             }
             case Command::kVerify: {
                 VerifyRules rules;
@@ -121,28 +124,36 @@ class Run {
     }
 
     // The first link or deletion starts the display: by then every question has been answered.
+    // The job's threads count on their own; whichever finds the display free draws it.
     void Step() {
         if (!progress_.Enabled()) return;
+        const std::uint64_t done = steps_.fetch_add(1, std::memory_order_relaxed) + 1;
+        const std::unique_lock<std::mutex> lock(progressMutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        const std::uint64_t listed = listed_.load(std::memory_order_relaxed);
         if (!started_) {
-            progress_.Start(listed_);
+            progress_.Start(listed);
             started_ = true;
+        } else if (line_.command != Command::kSplit) {
+            // Split lists its whole source before its first link, and again as it places: its
+            // total is what the first listing found. Copy and Clean list as they go, and their
+            // total grows.
+            progress_.SetTotal(listed);
         }
-        progress_.Advance();
+        progress_.AdvanceTo(done);
     }
 
-    // Split lists its whole source before its first link, and again as it places: its total is
-    // what the first listing found. Copy and Clean list as they go, and their total grows.
-    void Listed() {
-        ++listed_;
-        if (started_ && line_.command != Command::kSplit) progress_.SetTotal(listed_);
-    }
+    void Listed() { listed_.fetch_add(1, std::memory_order_relaxed); }
 
     const CommandLine& line_;
     std::unique_ptr<FileSystem> fs_;
     ProgressDisplay progress_;
     CountingFileSystem counting_;
     ConsoleOperator op_;
-    std::uint64_t listed_ = 0;
+    const unsigned jobs_;
+    std::atomic<std::uint64_t> listed_{0};
+    std::atomic<std::uint64_t> steps_{0};
+    std::mutex progressMutex_;  // the display, and started_
     bool started_ = false;
 };
 
