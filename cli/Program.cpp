@@ -67,7 +67,7 @@ class Run {
                 SplitState state;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
                                        SplitSize::Bytes(line_.capacity), state, line_.order,
-                                       SplitChecks::kFirst);
+                                       SplitChecks::kFirst, jobs_);
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);

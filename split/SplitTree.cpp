@@ -17,6 +17,7 @@
 #include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
+#include "split/SharedPlacement.h"
 #include "split/SplitRules.h"
 #include "split/SplitWalk.h"
 
@@ -366,7 +367,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order, SplitChecks checks) {
+                     SplitOrder order, SplitChecks checks, unsigned workers) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -381,7 +382,9 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     // Placing the fewest disks needs every size before the first link: the scan keeps them.
     SourceFiles files(true, capacity);
     SizeScan scan(total, SplitBlockSize, checks == SplitChecks::kFirst ? capacity : kNoCapacity);
-    if (order == SplitOrder::kKeep) {
+    // Threads link only what is settled: every file's disk, chosen first.
+    const bool shared = workers > 1 && checks == SplitChecks::kFirst;
+    if (order == SplitOrder::kKeep && !shared) {
         if (!ScanSizes(fs, op, source, scan)) return false;
     } else {
         if (!CollectSourceFiles(fs, op, source, target, files)) return false;
@@ -400,12 +403,15 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
     state.diskBytesUsed = 0;
     state.diskCapacity = capacity;
-    const std::string tooLarge = order == SplitOrder::kKeep ? scan.FirstTooLarge()
+    const std::string tooLarge = order == SplitOrder::kKeep && !shared ? scan.FirstTooLarge()
                                  : files.TooLarge().empty()
                                      ? std::string()
                                      : JoinPath(source, files.TooLarge().front());
     bool placed = checks == SplitChecks::kAsItGoes || CheckBeforeMaking(fs, op, tooLarge, target);
-    if (placed && order == SplitOrder::kKeep) {
+    if (placed && shared) {
+        placed = PlaceOnDisksShared(fs, op, state, files, PackDisks(order, files.Sizes(), capacity),
+                                    workers);
+    } else if (placed && order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
         placed = PlaceFolderFiles(fs, op, state, announceFirstDisk);
     } else if (placed) {

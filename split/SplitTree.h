@@ -52,9 +52,11 @@ enum class SplitChecks {
     kFirst,
 };
 
+// With kFirst, more than one worker chooses every file's disk first, in either order, and then
+// shares the links out among that many threads (PlaceOnDisksShared).
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                      const std::string& targetText, const SplitSize& size, SplitState& state,
                      SplitOrder order = SplitOrder::kKeep,
-                     SplitChecks checks = SplitChecks::kAsItGoes);
+                     SplitChecks checks = SplitChecks::kAsItGoes, unsigned workers = 1);
 
 }  // namespace tessaline
