@@ -111,7 +111,8 @@ class PosixFileSystem : public FileSystem {
         std::string hostPath;  // for the texts of failures only; never opened again
         FileIdentity identity;
         std::uint64_t lastUse = 0;
-        int pins = 0;  // calls using fd now: it is not let go under them
+        std::size_t depth = 0;  // below its top folder
+        int pins = 0;           // calls using fd now: it is not let go under them
     };
 
     // The descriptor of a held folder for one call, taken again if it was let go, and kept
@@ -147,7 +148,11 @@ class PosixFileSystem : public FileSystem {
     std::string FolderHostPath(FolderHandle folder) const;
     FolderHandle Hold(int fd, FolderHandle parent, const std::string& name,
                       const std::string& hostPath);
-    // Lets descriptors go, the longest unused first, until one more fits the budget.
+    // Lets descriptors go until one more fits the budget: the folders nearest the top first (a
+    // walk needs them last, and takes them again from the top the soonest), the longest unused
+    // first among those. Taking one again goes down from the nearest folder still open, and
+    // those it passes on the way are the first to go again, so that a walk back up a chain
+    // deeper than the budget, in two trees at once, reopens each folder a few times at most.
     void MakeRoomForDescriptor();
     // Starts an enumeration on a descriptor of its own.
     FindHandle StartEnumeration(DIR* dir, const std::string& hostFolder, bool withSizes,

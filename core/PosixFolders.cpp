@@ -38,7 +38,8 @@ void PosixFileSystem::MakeRoomForDescriptor() {
         // Nor one a call is using now, on this thread or another.
         for (auto& [handle, folder] : folders_)
             if (folder->fd >= 0 && folder->parent != kInvalidFolderHandle && folder->pins == 0 &&
-                (oldest == nullptr || folder->lastUse < oldest->lastUse))
+                (oldest == nullptr || folder->depth < oldest->depth ||
+                 (folder->depth == oldest->depth && folder->lastUse < oldest->lastUse)))
                 oldest = folder.get();
         if (oldest == nullptr) return;
         ::close(oldest->fd);
@@ -83,6 +84,8 @@ FileSystem::FolderHandle PosixFileSystem::Hold(int fd, FolderHandle parent, cons
     folder->hostPath = hostPath;
     folder->identity = identity;
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (auto above = folders_.find(parent); above != folders_.end())
+        folder->depth = above->second->depth + 1;
     folder->lastUse = ++useClock_;
     ++heldDescriptors_;
     const FolderHandle handle = nextFolder_++;
