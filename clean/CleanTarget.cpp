@@ -18,7 +18,7 @@ bool CheckCleanAgainstSource(FileSystem& fs, Operator& op, const std::string& so
 }
 
 bool RunCleanCommand(FileSystem& fs, Operator& op, const std::string& targetText,
-                     const std::string& sourceText) {
+                     const std::string& sourceText, unsigned workers) {
     std::string target = targetText;
     NormalizeFolderPath(target);
     if (!IsValidFolderName(op, target)) return false;
@@ -31,7 +31,7 @@ bool RunCleanCommand(FileSystem& fs, Operator& op, const std::string& targetText
         return false;
     op.AppendLog("");
     op.AppendLog("Cleaning data from folder " + op.ShownPath(target) + " ...");
-    const bool cleaned = PurgeFolderContents(fs, op, target);
+    const bool cleaned = PurgeFolderContents(fs, op, target, workers);
     op.AppendLog(cleaned ? "Cleaned data from folder " + op.ShownPath(target) + "."
                          : "Failed to clean data from folder " + op.ShownPath(target) + ".");
     return cleaned;

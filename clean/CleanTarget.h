@@ -17,8 +17,8 @@ bool CheckCleanAgainstSource(FileSystem& fs, Operator& op, const std::string& so
 // The command under its busy cursor and after the settings were saved: normalises the target
 // text as typed, refuses an invalid one or one nested with the group's source (typed as well;
 // empty when there is none), asks, logs the opening line, purges and logs the outcome. True when
-// the clean ran to its completion line.
+// the clean ran to its completion line. workers as for PurgeFolderContents.
 bool RunCleanCommand(FileSystem& fs, Operator& op, const std::string& targetText,
-                     const std::string& sourceText);
+                     const std::string& sourceText, unsigned workers = 1);
 
 }  // namespace tessaline

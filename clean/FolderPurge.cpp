@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "clean/SharedPurge.h"
 #include "core/FolderWalk.h"
 #include "core/SystemError.h"
 #include "core/TreeWalk.h"
@@ -45,7 +46,9 @@ class Purger : public TreeVisitor {
 
 }  // namespace
 
-bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder) {
+bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder,
+                         unsigned workers) {
+    if (workers > 1) return PurgeFolderContentsShared(fs, op, folder, workers);
     HeldFolder top;
     if (!OpenTopFolder(fs, op, folder, top)) return false;
     WalkTrail trail(fs);

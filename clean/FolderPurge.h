@@ -12,7 +12,9 @@ namespace tessaline {
 // platform's order, then each subfolder is emptied and removed. A folder link is removed as a
 // link and never entered. The first failure shows one alert ("Unable to enumerate folder <f>",
 // "Unable to remove file <path>" or "Unable to remove folder <path>", with the system's words)
-// and returns false; what was deleted before it stays deleted.
-bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder);
+// and returns false; what was deleted before it stays deleted. More than one worker shares the
+// tree out among that many threads (PurgeFolderContentsShared).
+bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder,
+                         unsigned workers = 1);
 
 }  // namespace tessaline

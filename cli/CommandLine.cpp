@@ -115,7 +115,25 @@ struct Seen {
     bool size = false;
     bool order = false;
     bool layout = false;
+    bool jobs = false;
 };
+
+// The value of --jobs: a whole number from 1 to kMostJobs.
+bool ParseJobs(const std::string& text, CommandLine& line, Seen& seen, std::string& error) {
+    if (seen.jobs) return Fail(error, "option --jobs given more than once");
+    seen.jobs = true;
+    unsigned value = 0;
+    bool valid = !text.empty() && text.size() <= 4;
+    for (char c : text) {
+        valid = valid && c >= '0' && c <= '9';
+        if (valid) value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!valid || value < 1 || value > kMostJobs)
+        return Fail(error, "--jobs takes a number of threads from 1 to " +
+                               std::to_string(kMostJobs) + ", not \"" + text + "\"");
+    line.jobs = value;
+    return true;
+}
 
 bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, CommandLine& line,
                  Seen& seen, std::string& error) {
@@ -205,6 +223,11 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
                                          : SplitOrder::kFolders;
         return true;
     }
+    if (TakeValue(arguments, i, "--jobs", value, missing) ||
+        TakeValue(arguments, i, "-j", value, missing)) {
+        if (missing) return Fail(error, "--jobs needs a number of threads");
+        return ParseJobs(value, line, seen, error);
+    }
     if (TakeValue(arguments, i, "--layout", value, missing)) {
         if (!onlyFor(line.command == Command::kVerify)) return false;
         if (missing || (value != "copy" && value != "split"))
@@ -217,10 +240,12 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     return Fail(error, "unknown option " + argument);
 }
 
-// "-yq" as "-y -q": no short option takes a value.
+// "-yq" as "-y -q"; "-j4" and "-qj4" with the value of -j.
 bool ParseShortOptions(const std::string& argument, CommandLine& line, Seen& seen,
                        std::string& error) {
     for (std::size_t at = 1; at < argument.size(); ++at) {
+        // The one short option with a value takes the rest of the argument.
+        if (argument[at] == 'j') return ParseJobs(argument.substr(at + 1), line, seen, error);
         const std::vector<std::string> single = {std::string("-") + argument[at]};
         std::size_t i = 0;
         if (!ParseOption(single, i, line, seen, error)) {
@@ -339,7 +364,7 @@ std::string UsageText(Command command) {
     switch (command) {
         case Command::kCopy:
             return "Usage: tessaline copy [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
-                   "                      [--continue] SRC DST\n"
+                   "                      [--continue] [--jobs N] SRC DST\n"
                    "\n"
                    "Re-creates the folder tree of SRC inside the empty folder DST: every folder\n"
                    "anew, every file a hard link to its source file. No file data is copied.\n"
@@ -353,6 +378,8 @@ std::string UsageText(Command command) {
                    "                 the copy would make, or show the refusal it would meet\n"
                    "  --continue     finish the copy of a run that stopped: the links and\n"
                    "                 folders it made are kept, anything else there is refused\n"
+                   "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
+                   "                 256; by default one for each processor, at most 8)\n"
                    "  -h, --help     this text\n"
                    "\n"
                    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the copy after the step in hand.\n"
@@ -360,7 +387,8 @@ std::string UsageText(Command command) {
                    "Example: tessaline copy --yes ~/photos /srv/photos-linked\n";
         case Command::kSplit:
             return "Usage: tessaline split [--yes|--no] [--quiet] [--verbose] [--continue]\n"
-                   "                       SRC DST --size SIZE [--order keep|fewest|folders]\n"
+                   "                       [--jobs N] SRC DST --size SIZE\n"
+                   "                       [--order keep|fewest|folders]\n"
                    "                       [--empty-folders | --add [--fill-last]]\n"
                    "                       [--plan|--dry-run [--json]]\n"
                    "\n"
@@ -406,6 +434,8 @@ std::string UsageText(Command command) {
                    "  -v, --verbose  a line for each link made (with --plan: that it would make)\n"
                    "  --continue     finish the disks of a run that stopped: the links it made\n"
                    "                 are kept, a name taken by anything else is refused\n"
+                   "  -j, --jobs N   link in N threads once every file's disk is chosen (1 to\n"
+                   "                 256; by default one for each processor, at most 8)\n"
                    "  -h, --help     this text\n"
                    "\n"
                    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the split after the step in hand.\n"
@@ -413,7 +443,8 @@ std::string UsageText(Command command) {
                    "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n"
                    "         tessaline split --yes ~/photos /srv/dvd --size dvd\n";
         case Command::kClean:
-            return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose] [--dry-run] DST\n"
+            return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
+                   "                       [--jobs N] DST\n"
                    "\n"
                    "Deletes everything inside DST after a question; DST itself stays. A link\n"
                    "inside it is removed as the link it is, never followed. The root folder of\n"
@@ -424,14 +455,16 @@ std::string UsageText(Command command) {
                    "  -q, --quiet    no progress display\n"
                    "  -v, --verbose  a line for each file and folder deleted\n"
                    "  -n, --dry-run  delete nothing and ask nothing: count what would go\n"
+                   "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
+                   "                 256; by default one for each processor, at most 8)\n"
                    "  -h, --help     this text\n"
                    "\n"
                    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the clean after the step in hand.\n"
                    "\n"
                    "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
-            return "Usage: tessaline verify [--quiet] [--layout copy|split] [--size SIZE]\n"
-                   "                        [--empty-folders] SRC DST\n"
+            return "Usage: tessaline verify [--quiet] [--jobs N] [--layout copy|split]\n"
+                   "                        [--size SIZE] [--empty-folders] SRC DST\n"
                    "\n"
                    "Checks that every file below DST is a hard link of its source below SRC, as\n"
                    "copy lays it out (DST/path) or split does (DST/diskN/path), and that no\n"
@@ -445,6 +478,8 @@ std::string UsageText(Command command) {
                    "                       2048-byte blocks (as split takes it)\n"
                    "  --empty-folders      a split holds SRC's folders that hold nothing\n"
                    "  -q, --quiet          no progress display\n"
+                   "  -j, --jobs N         read in N threads (1 to 256; by default one for\n"
+                   "                       each processor, at most 8)\n"
                    "  -h, --help           this text\n"
                    "\n"
                    "Example: tessaline verify ~/photos /srv/dvd\n";

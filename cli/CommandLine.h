@@ -42,13 +42,17 @@ struct CommandLine {
     bool dryRun = false;     // -n / --dry-run of copy and clean
     bool verbose = false;    // -v / --verbose: a line for each link and each deletion
     bool continues = false;  // --continue: finish the layout of a run that stopped
+    // --jobs / -j: the threads a command works in; 0 when not given (the platform's default).
+    unsigned jobs = 0;
 };
+
+inline constexpr unsigned kMostJobs = 256;
 
 // The arguments after the program's name. True with the line filled; false with one sentence in
 // error (no program name, no line break) for a line that cannot be run: every value is checked
 // here, before anything is asked or made. Options may stand anywhere after the command, short
 // ones combined ("-yq"); an option with a value may be given once; "--" ends them, so that a
-// folder may be named "--yes".
+// folder may be named "--yes". A value may follow -j in the same argument ("-j4", "-qj4").
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
                       std::string& error);
 

@@ -1,5 +1,6 @@
 // The console program on a POSIX host: host paths through drive Z, the terminal by its file
 // descriptors.
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -81,6 +82,19 @@ StopSignals::~StopSignals() {
 int StopSignal() { return stopSignal.load(); }
 
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return PosixFileSystem::ForHostPaths(); }
+
+unsigned DefaultJobs() {
+    constexpr unsigned kMostDefaultJobs = 8;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) != 0) return 1;
+    const int count = CPU_COUNT(&usable);
+    if (count < 1) return 1;
+    return static_cast<unsigned>(count) < kMostDefaultJobs ? static_cast<unsigned>(count)
+                                                           : kMostDefaultJobs;
+}
+
+unsigned UsableJobs(unsigned asked) { return asked; }
 
 bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
     folderText.clear();

@@ -52,6 +52,13 @@ std::string ShownRelativePath(const std::string& relative) { return relative; }
 
 // A console, not merely a character device: NUL is one too.
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+unsigned DefaultJobs() { return 1; }
+
+unsigned UsableJobs(unsigned asked) {
+    (void)asked;
+    return 1;
+}
+
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 std::size_t TerminalColumns() {

@@ -1,8 +1,10 @@
 // The console program: the arguments, the operator, the file system and the command.
 #include "cli/Program.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "clean/CleanTarget.h"
 #include "clean/FolderPurge.h"
@@ -57,7 +59,11 @@ class Run {
                     TerminalColumns()),
           counting_(
               reporting_, [this] { Step(); }, [this] { Listed(); }),
-          op_(line.dryRun ? Answer::kUnasked : line.answer, line.quiet, progress_, StopAsked) {}
+          op_(line.dryRun ? Answer::kUnasked : line.answer, line.quiet, progress_, StopAsked),
+          // A line for each entry, or a dry run's counts, come in the order of one thread.
+          jobs_(line.dryRun || line.verbose
+                    ? 1
+                    : UsableJobs(line.jobs != 0 ? line.jobs : DefaultJobs())) {}
 
     int Execute() {
         std::vector<std::string> folders;
@@ -82,7 +88,7 @@ class Run {
         switch (line_.command) {
             case Command::kCopy:
                 if (line_.dryRun) return DryCopy(folders[0], folders[1]);
-                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start());
+                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_);
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
@@ -95,6 +101,7 @@ class Run {
                 options.emptyFolders =
                     line_.emptyFolders ? EmptyFolders::kMade : EmptyFolders::kLeft;
                 options.start = Start();
+                options.workers = jobs_;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
                                        SplitSize::Bytes(line_.capacity), state, line_.order,
                                        options);
@@ -109,7 +116,7 @@ class Run {
                     return false;
                 }
                 if (line_.dryRun) return DryClean(target);
-                return RunCleanCommand(counting_, op_, folders[0], "");
+                return RunCleanCommand(counting_, op_, folders[0], "", jobs_);
             }
             case Command::kVerify: {
                 VerifyRules rules;
@@ -228,21 +235,26 @@ class Run {
     }
 
     // The first link or deletion starts the display: by then every question has been answered.
+    // The job's threads count on their own; whichever finds the display free draws it.
     void Step() {
         if (!progress_.Enabled()) return;
+        const std::uint64_t done = steps_.fetch_add(1, std::memory_order_relaxed) + 1;
+        const std::unique_lock<std::mutex> lock(progressMutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        const std::uint64_t listed = listed_.load(std::memory_order_relaxed);
         if (!started_) {
-            progress_.Start(listed_);
+            progress_.Start(listed);
             started_ = true;
+        } else if (line_.command != Command::kSplit) {
+            // Split lists its whole source before its first link, and again as it places: its
+            // total is what the first listing found. Copy and Clean list as they go, and their
+            // total grows.
+            progress_.SetTotal(listed);
         }
-        progress_.Advance();
+        progress_.AdvanceTo(done);
     }
 
-    // Split lists its whole source before its first link, and again as it places: its total is
-    // what the first listing found. Copy and Clean list as they go, and their total grows.
-    void Listed() {
-        ++listed_;
-        if (started_ && line_.command != Command::kSplit) progress_.SetTotal(listed_);
-    }
+    void Listed() { listed_.fetch_add(1, std::memory_order_relaxed); }
 
     const CommandLine& line_;
     std::unique_ptr<FileSystem> fs_;
@@ -252,7 +264,10 @@ class Run {
     ProgressDisplay progress_;
     CountingFileSystem counting_;
     ConsoleOperator op_;
-    std::uint64_t listed_ = 0;
+    const unsigned jobs_;
+    std::atomic<std::uint64_t> listed_{0};
+    std::atomic<std::uint64_t> steps_{0};
+    std::mutex progressMutex_;  // the display, and started_
     bool started_ = false;
     std::uint64_t foldersMade_ = 0;
     std::uint64_t links_ = 0;

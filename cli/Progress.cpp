@@ -42,8 +42,8 @@ void ProgressDisplay::Start(std::uint64_t total) {
     drawn_ = start_;
 }
 
-void ProgressDisplay::Advance() {
-    ++done_;
+void ProgressDisplay::AdvanceTo(std::uint64_t done) {
+    done_ = done;
     if (!enabled_) return;
     const Clock::time_point now = now_();
     if (now - start_ < std::chrono::milliseconds(250) ||

@@ -42,7 +42,9 @@ class ProgressDisplay {
     void SetTotal(std::uint64_t total) { total_ = total; }
     // One more file done; the line is redrawn at most ten times a second, and not at all in a
     // run's first quarter second.
-    void Advance();
+    void Advance() { AdvanceTo(done_ + 1); }
+    // So many files done, as counted elsewhere (by the threads of a job).
+    void AdvanceTo(std::uint64_t done);
     // Wipes the line, before other output on the terminal; the next Advance draws it again.
     void Hide();
 

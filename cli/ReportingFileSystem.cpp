@@ -6,7 +6,9 @@
 namespace tessaline::cli {
 
 bool ReportingFileSystem::Told(bool done, Change change, const std::string& path) {
-    if (done) listener_(change, path);
+    if (!done) return done;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    listener_(change, path);
     return done;
 }
 
@@ -16,12 +18,14 @@ bool ReportingFileSystem::ToldIn(bool done, Change change, FolderHandle folder,
 }
 
 std::string ReportingFileSystem::PathIn(FolderHandle folder, const std::string& name) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = paths_.find(folder);
     return found != paths_.end() ? JoinPath(found->second, name) : name;
 }
 
 FileSystem::FolderHandle ReportingFileSystem::Held(FolderHandle handle, std::string path) {
     if (handle == kInvalidFolderHandle) return handle;
+    const std::lock_guard<std::mutex> lock(mutex_);
     paths_[handle] = std::move(path);
     return handle;
 }
@@ -54,7 +58,10 @@ FileSystem::FolderHandle ReportingFileSystem::OpenSubfolder(FolderHandle folder,
 }
 
 void ReportingFileSystem::CloseFolder(FolderHandle folder) {
-    { paths_.erase(folder); }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        paths_.erase(folder);
+    }
     Inner().CloseFolder(folder);
 }
 

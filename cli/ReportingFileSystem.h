@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -45,6 +46,8 @@ class ReportingFileSystem : public ProxyFileSystem {
     std::string PathIn(FolderHandle folder, const std::string& name);
 
     Listener listener_;
+    // A job's threads share it: the paths, and the listener's calls one at a time.
+    std::mutex mutex_;
     std::map<FolderHandle, std::string> paths_;  // of the folders held open
 };
 

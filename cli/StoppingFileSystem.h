@@ -101,7 +101,8 @@ class StoppingFileSystem : public ProxyFileSystem {
     }
 
     std::function<bool()> stopRequested_;
-    bool refusedLast_ = false;
+    // Each of a job's threads has its own last call; a program has one such layer.
+    static inline thread_local bool refusedLast_ = false;
 };
 
 }  // namespace tessaline::cli

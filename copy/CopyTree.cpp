@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 
+#include "copy/SharedCopy.h"
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
@@ -69,9 +70,8 @@ class Copier : public TreeVisitor {
         const HeldFolder& target = targets_.back();
         if (continues_) {
             if (!TakeLeftEntries(level, target)) return false;
-        } else {
-            FolderEnumeration walk(fs_, target.Handle(), false);
-            if (!RequireEmpty(fs_, op_, walk, target.Path())) return false;
+        } else if (!RequireEmptyHeldFolder(fs_, op_, target)) {
+            return false;
         }
         // A source link into the copy would copy the copy into itself.
         trail_.Enter(target);
@@ -192,8 +192,15 @@ bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder)
     return RequireEmpty(fs, op, walk, folder);
 }
 
+bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& folder) {
+    FolderEnumeration walk(fs, folder.Handle(), false);
+    return RequireEmpty(fs, op, walk, folder.Path());
+}
+
 bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
-              LayoutStart start) {
+              LayoutStart start, unsigned workers) {
+    if (workers > 1 && start == LayoutStart::kFresh)
+        return CopyTreeShared(fs, op, source, target, workers);
     HeldFolder sourceTop;
     HeldFolder targetTop;
     if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
@@ -204,7 +211,7 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
 }
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                    const std::string& targetText, LayoutStart start) {
+                    const std::string& targetText, LayoutStart start, unsigned workers) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -213,7 +220,7 @@ bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
 
     op.AppendLog("");
     op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
-    const bool copied = CopyTree(fs, op, source, target, start);
+    const bool copied = CopyTree(fs, op, source, target, start, workers);
     op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
     return copied;
 }

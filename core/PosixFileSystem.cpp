@@ -225,15 +225,20 @@ std::unique_ptr<PosixFileSystem> PosixFileSystem::ForHostPaths() {
     return fs;
 }
 
+PosixFileSystem::LastFailure& PosixFileSystem::Last() {
+    thread_local LastFailure last;
+    return last;
+}
+
 bool PosixFileSystem::Fail(std::uint32_t code) {
-    lastError_ = code;
-    lastErrno_ = 0;
+    Last().code = code;
+    Last().hostError = 0;
     return false;
 }
 
 bool PosixFileSystem::FailFromErrno(int error, const std::string& hostPath) {
     Fail(Win32ErrorFromErrno(error, hostPath));
-    lastErrno_ = error;
+    Last().hostError = error;
     return false;
 }
 
@@ -301,6 +306,7 @@ FileSystem::FindHandle PosixFileSystem::StartEnumeration(DIR* dir, const std::st
                                                          bool withSizes, FileEntry& entry) {
     auto enumeration = std::make_unique<Enumeration>(dir, hostFolder, withSizes);
     if (!ReadEntry(*enumeration, entry)) return kInvalidFindHandle;
+    const std::lock_guard<std::mutex> lock(mutex_);
     FindHandle handle = nextHandle_++;
     open_[handle] = std::move(enumeration);
     return handle;
@@ -367,18 +373,27 @@ bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
 }
 
 bool PosixFileSystem::FindNextFileA(FindHandle handle, FileEntry& entry) {
-    auto it = open_.find(handle);
-    if (it == open_.end()) return Fail(kErrorInvalidParameter);
-    return ReadEntry(*it->second, entry);
+    Enumeration* enumeration = nullptr;
+    {
+        // An enumeration is read by the one thread that started it; only the table is shared.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        auto it = open_.find(handle);
+        if (it != open_.end()) enumeration = it->second.get();
+    }
+    if (enumeration == nullptr) return Fail(kErrorInvalidParameter);
+    return ReadEntry(*enumeration, entry);
 }
 
 void PosixFileSystem::FindClose(FindHandle handle) {
+    std::unique_ptr<Enumeration> closing;
+    const std::lock_guard<std::mutex> lock(mutex_);
     auto it = open_.find(handle);
     if (it == open_.end()) return;
+    closing = std::move(it->second);
     open_.erase(it);
 }
 
-std::uint32_t PosixFileSystem::GetLastError() { return lastError_; }
+std::uint32_t PosixFileSystem::GetLastError() { return Last().code; }
 
 std::uint32_t PosixFileSystem::GetFileAttributesA(const std::string& path) {
     std::string host;
@@ -565,8 +580,8 @@ HostVolume PosixFileSystem::CheckHostVolume(const std::string& source, const std
 bool PosixFileSystem::FormatSystemMessage(std::uint32_t code, std::string& text) {
     // The host's own words on host paths, for the failure just met; a code the layer gave
     // without a host error keeps the platform's.
-    if (hostPaths_ && code == lastError_ && lastErrno_ != 0) {
-        text = std::string(std::strerror(lastErrno_)) + ".\r\n";
+    if (hostPaths_ && code == Last().code && Last().hostError != 0) {
+        text = std::string(std::strerror(Last().hostError)) + ".\r\n";
         return true;
     }
     const char* words = Win32MessageText(code);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -99,7 +100,7 @@ class PosixFileSystem : public FileSystem {
 
     static constexpr std::size_t kMostHeldDescriptors = 256;
     // How many folder descriptors are open now.
-    std::size_t HeldDescriptors() const { return heldDescriptors_; }
+    std::size_t HeldDescriptors() const;
 
   private:
     struct Enumeration;
@@ -110,15 +111,48 @@ class PosixFileSystem : public FileSystem {
         std::string hostPath;  // for the texts of failures only; never opened again
         FileIdentity identity;
         std::uint64_t lastUse = 0;
+        std::size_t depth = 0;  // below its top folder
+        int pins = 0;           // calls using fd now: it is not let go under them
     };
+
+    // The descriptor of a held folder for one call, taken again if it was let go, and kept
+    // open until the call is done; fd is -1 with the last error.
+    class Pinned {
+      public:
+        Pinned(PosixFileSystem& fs, FolderHandle handle);
+        ~Pinned();
+        Pinned(const Pinned&) = delete;
+        Pinned& operator=(const Pinned&) = delete;
+        int Fd() const { return fd_; }
+
+      private:
+        PosixFileSystem& fs_;
+        Folder* folder_ = nullptr;
+        int fd_ = -1;
+    };
+
+    // The calling thread's last error, as on the platform: the threads of one job share a
+    // layer, each with failures of its own.
+    struct LastFailure {
+        std::uint32_t code = 0;
+        int hostError = 0;  // the host error behind code, 0 when the layer set it itself
+    };
+    static LastFailure& Last();
 
     // Whether a held folder is the root of a drive (never on host paths).
     bool IsDriveRoot(FolderHandle handle) const;
     // The descriptor of a held folder, taken again if it was let go; -1 with the last error.
-    int FolderDescriptor(FolderHandle folder);
+    // With the lock held, as for every use of folders_ and the counts beside it.
+    int FolderDescriptor(FolderHandle folder, Folder** held);
+    // The host path a held folder was opened by, for the texts of failures.
+    std::string FolderHostPath(FolderHandle folder) const;
     FolderHandle Hold(int fd, FolderHandle parent, const std::string& name,
                       const std::string& hostPath);
-    // Lets descriptors go, the longest unused first, until one more fits the budget.
+    // Lets descriptors go until one more fits the budget: the folders nearest the top first (a
+    // walk needs them last, and takes them again from the top the soonest), the longest unused
+    // first among those. Taking one again goes down from the nearest folder still open, and
+    // those it passes on the way are the first to go again, so that a walk back up a chain
+    // deeper than the budget, in two trees at once, reopens each folder a few times at most.
     void MakeRoomForDescriptor();
     // Starts an enumeration on a descriptor of its own.
     FindHandle StartEnumeration(DIR* dir, const std::string& hostFolder, bool withSizes,
@@ -140,9 +174,10 @@ class PosixFileSystem : public FileSystem {
     std::map<char, std::string> fileSystemNames_;
     std::map<FindHandle, std::unique_ptr<Enumeration>> open_;
     FindHandle nextHandle_ = 1;
-    std::uint32_t lastError_ = 0;
-    int lastErrno_ = 0;  // the host error behind lastError_, 0 when the layer set it itself
     bool hostPaths_ = false;
+    // Guards the tables of enumerations and folders and the counts beside them; no host call
+    // is made under it but those that take a let-go descriptor again.
+    mutable std::mutex mutex_;
     std::map<FolderHandle, std::unique_ptr<Folder>> folders_;
     FolderHandle nextFolder_ = 1;
     std::size_t heldDescriptors_ = 0;

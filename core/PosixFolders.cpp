@@ -35,9 +35,11 @@ void PosixFileSystem::MakeRoomForDescriptor() {
     while (heldDescriptors_ >= kMostHeldDescriptors) {
         // The top folders are never let go: they could only be taken again by path.
         Folder* oldest = nullptr;
+        // Nor one a call is using now, on this thread or another.
         for (auto& [handle, folder] : folders_)
-            if (folder->fd >= 0 && folder->parent != kInvalidFolderHandle &&
-                (oldest == nullptr || folder->lastUse < oldest->lastUse))
+            if (folder->fd >= 0 && folder->parent != kInvalidFolderHandle && folder->pins == 0 &&
+                (oldest == nullptr || folder->depth < oldest->depth ||
+                 (folder->depth == oldest->depth && folder->lastUse < oldest->lastUse)))
                 oldest = folder.get();
         if (oldest == nullptr) return;
         ::close(oldest->fd);
@@ -81,6 +83,9 @@ FileSystem::FolderHandle PosixFileSystem::Hold(int fd, FolderHandle parent, cons
     folder->name = name;
     folder->hostPath = hostPath;
     folder->identity = identity;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (auto above = folders_.find(parent); above != folders_.end())
+        folder->depth = above->second->depth + 1;
     folder->lastUse = ++useClock_;
     ++heldDescriptors_;
     const FolderHandle handle = nextFolder_++;
@@ -89,31 +94,60 @@ FileSystem::FolderHandle PosixFileSystem::Hold(int fd, FolderHandle parent, cons
 }
 
 bool PosixFileSystem::IsDriveRoot(FolderHandle handle) const {
-    auto it = folders_.find(handle);
-    if (hostPaths_ || it == folders_.end()) return false;
+    if (hostPaths_) return false;
+    FileIdentity identity;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        auto it = folders_.find(handle);
+        if (it == folders_.end()) return false;
+        identity = it->second->identity;
+    }
     for (const auto& drive : drives_) {
         struct stat st;
         if (::stat(drive.second.c_str(), &st) == 0 &&
-            it->second->identity == FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                                                 static_cast<std::uint64_t>(st.st_ino)})
+            identity == FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                     static_cast<std::uint64_t>(st.st_ino)})
             return true;
     }
     return false;
 }
 
-int PosixFileSystem::FolderDescriptor(FolderHandle handle) {
+std::size_t PosixFileSystem::HeldDescriptors() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return heldDescriptors_;
+}
+
+PosixFileSystem::Pinned::Pinned(PosixFileSystem& fs, FolderHandle handle) : fs_(fs) {
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
+    fd_ = fs_.FolderDescriptor(handle, &folder_);
+    if (fd_ >= 0) ++folder_->pins;
+}
+
+PosixFileSystem::Pinned::~Pinned() {
+    if (fd_ < 0) return;
+    const std::lock_guard<std::mutex> lock(fs_.mutex_);
+    --folder_->pins;
+}
+
+int PosixFileSystem::FolderDescriptor(FolderHandle handle, Folder** held) {
+    *held = nullptr;
     auto it = folders_.find(handle);
     if (it == folders_.end()) {
         Fail(kErrorInvalidParameter);
         return -1;
     }
     Folder& folder = *it->second;
+    *held = &folder;
     folder.lastUse = ++useClock_;
     if (folder.fd >= 0) return folder.fd;
     // Taken again by name from its parent, and only if that is still the folder it was.
-    const int parent = FolderDescriptor(folder.parent);
+    Folder* above = nullptr;
+    const int parent = FolderDescriptor(folder.parent, &above);
     if (parent < 0) return -1;
+    // The parent must stay open while the room is made.
+    ++above->pins;
     MakeRoomForDescriptor();
+    --above->pins;
     const int fd = OpenFolderAt(parent, folder.name.c_str(), O_NOFOLLOW);
     if (fd < 0) {
         FailFromErrno(errno, folder.hostPath);
@@ -132,21 +166,31 @@ int PosixFileSystem::FolderDescriptor(FolderHandle handle) {
 }
 
 std::string PosixFileSystem::HostPathIn(FolderHandle handle, const std::string& name) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
     auto it = folders_.find(handle);
     return it == folders_.end() ? name : JoinHost(it->second->hostPath, name);
+}
+
+std::string PosixFileSystem::FolderHostPath(FolderHandle handle) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto it = folders_.find(handle);
+    return it == folders_.end() ? std::string() : it->second->hostPath;
 }
 
 bool PosixFileSystem::FailIn(int error) {
     // The folder is held, so a missing entry is a missing file, never a missing path.
     Fail(error == ENOENT ? kErrorFileNotFound : Win32ErrorFromErrno(error, "/"));
-    lastErrno_ = error;
+    Last().hostError = error;
     return false;
 }
 
 FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
     std::string host;
     if (!HostPath(path, host)) return kInvalidFolderHandle;
-    MakeRoomForDescriptor();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        MakeRoomForDescriptor();
+    }
     const int fd = OpenFolderAt(AT_FDCWD, host.c_str(), 0);
     if (fd < 0) {
         const int error = errno;
@@ -158,7 +202,7 @@ FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
             Fail(kErrorPathNotFound);
         else
             FailFromErrno(error, host);
-        if (hostPaths_ && lastErrno_ == 0) lastErrno_ = error;
+        if (hostPaths_ && Last().hostError == 0) Last().hostError = error;
         return kInvalidFolderHandle;
     }
     return Hold(fd, kInvalidFolderHandle, {}, host);
@@ -166,9 +210,13 @@ FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
 
 FileSystem::FolderHandle PosixFileSystem::OpenSubfolder(FolderHandle folder,
                                                         const std::string& name, bool followLink) {
-    const int at = FolderDescriptor(folder);
+    const Pinned pinned(*this, folder);
+    const int at = pinned.Fd();
     if (at < 0) return kInvalidFolderHandle;
-    MakeRoomForDescriptor();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        MakeRoomForDescriptor();
+    }
     // On host paths a symbolic link is a file of its own and never followed.
     const bool follow = followLink && !hostPaths_;
     // As on a drive of the platform, nothing is above a drive's root.
@@ -183,13 +231,14 @@ FileSystem::FolderHandle PosixFileSystem::OpenSubfolder(FolderHandle folder,
         } else {
             FailIn(error);
         }
-        if (hostPaths_ && lastErrno_ == 0) lastErrno_ = error;
+        if (hostPaths_ && Last().hostError == 0) Last().hostError = error;
         return kInvalidFolderHandle;
     }
     return Hold(fd, folder, name, HostPathIn(folder, name));
 }
 
 void PosixFileSystem::CloseFolder(FolderHandle handle) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     auto it = folders_.find(handle);
     if (it == folders_.end()) return;
     if (it->second->fd >= 0) {
@@ -201,7 +250,8 @@ void PosixFileSystem::CloseFolder(FolderHandle handle) {
 
 FileSystem::FindHandle PosixFileSystem::FindFirstInFolder(FolderHandle folder, bool withSizes,
                                                           FileEntry& entry) {
-    const int at = FolderDescriptor(folder);
+    const Pinned atPin(*this, folder);
+    const int at = atPin.Fd();
     if (at < 0) return kInvalidFindHandle;
     // A description of its own: the held descriptor's position stays where it is.
     const int fd = ::openat(at, ".", kFolderFlags);
@@ -216,12 +266,13 @@ FileSystem::FindHandle PosixFileSystem::FindFirstInFolder(FolderHandle folder, b
         FailIn(error);
         return kInvalidFindHandle;
     }
-    return StartEnumeration(dir, folders_[folder]->hostPath, withSizes, entry);
+    return StartEnumeration(dir, FolderHostPath(folder), withSizes, entry);
 }
 
 bool PosixFileSystem::MakeSubfolder(FolderHandle folder, const std::string& name,
                                     FolderHandle like) {
-    const int at = FolderDescriptor(folder);
+    const Pinned atPin(*this, folder);
+    const int at = atPin.Fd();
     if (at < 0) return false;
     const bool keepsMode = hostPaths_ && like != kInvalidFolderHandle;
     if (::mkdirat(at, name.c_str(), keepsMode ? 0700 : 0777) != 0) return FailIn(errno);
@@ -230,11 +281,13 @@ bool PosixFileSystem::MakeSubfolder(FolderHandle folder, const std::string& name
 
 bool PosixFileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
     if (!hostPaths_ || like == kInvalidFolderHandle) return true;
-    const int from = FolderDescriptor(like);
+    const Pinned fromPin(*this, like);
+    const int from = fromPin.Fd();
     if (from < 0) return false;
     struct stat st;
     if (::fstat(from, &st) != 0) return FailIn(errno);
-    const int to = FolderDescriptor(made);
+    const Pinned toPin(*this, made);
+    const int to = toPin.Fd();
     if (to < 0) return false;
     // The owner first: changing it clears the set-id bits that the mode then sets.
     if (::geteuid() == 0 && ::fchown(to, st.st_uid, st.st_gid) != 0) return FailIn(errno);
@@ -247,9 +300,11 @@ bool PosixFileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
 bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& name,
                                        FolderHandle existingFolder,
                                        const std::string& existingName) {
-    const int from = FolderDescriptor(existingFolder);
+    const Pinned fromPin(*this, existingFolder);
+    const int from = fromPin.Fd();
     if (from < 0) return false;
-    const int to = FolderDescriptor(folder);
+    const Pinned toPin(*this, folder);
+    const int to = toPin.Fd();
     if (to < 0) return false;
     // No flag: a symbolic link is linked as itself, never the file it leads to.
     if (::linkat(from, existingName.c_str(), to, name.c_str(), 0) != 0) return FailIn(errno);
@@ -257,7 +312,8 @@ bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& n
 }
 
 bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name) {
-    const int at = FolderDescriptor(folder);
+    const Pinned atPin(*this, folder);
+    const int at = atPin.Fd();
     if (at < 0) return false;
     if (!hostPaths_) {
         // The platform's rules: a folder, a link to one and a read-only file stay.
@@ -277,7 +333,8 @@ bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name)
 }
 
 bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& name) {
-    const int at = FolderDescriptor(folder);
+    const Pinned atPin(*this, folder);
+    const int at = atPin.Fd();
     if (at < 0) return false;
     if (!hostPaths_) {
         struct stat st;
@@ -296,7 +353,7 @@ bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& na
         const int error = errno;
         if (error == ENOTDIR) {
             Fail(kErrorDirectory);
-            if (hostPaths_) lastErrno_ = error;
+            if (hostPaths_) Last().hostError = error;
             return false;
         }
         FailIn(error == EEXIST ? ENOTEMPTY : error);
@@ -306,6 +363,7 @@ bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& na
 }
 
 bool PosixFileSystem::GetFolderIdentity(FolderHandle folder, FileIdentity& identity) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     auto it = folders_.find(folder);
     if (it == folders_.end()) return Fail(kErrorInvalidParameter);
     identity = it->second->identity;
@@ -314,7 +372,8 @@ bool PosixFileSystem::GetFolderIdentity(FolderHandle folder, FileIdentity& ident
 
 bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& name,
                                        FileIdentity& identity) {
-    const int at = FolderDescriptor(folder);
+    const Pinned atPin(*this, folder);
+    const int at = atPin.Fd();
     if (at < 0) return false;
     struct stat st;
     if (::fstatat(at, name.c_str(), &st, hostPaths_ ? AT_SYMLINK_NOFOLLOW : 0) != 0)

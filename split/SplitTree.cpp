@@ -19,6 +19,7 @@
 #include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
+#include "split/SharedPlacement.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRules.h"
 #include "split/SplitWalk.h"
@@ -492,7 +493,12 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     SourceFiles files(true, capacity);
     SizeScan scan(total, SplitBlockSize,
                   options.checks == SplitChecks::kFirst ? capacity : kNoCapacity);
-    if (order == SplitOrder::kKeep) {
+    // Threads link only what is settled: every file's disk, chosen first. A run that goes on
+    // from a stopped one, or makes empty folders, stays on one.
+    const bool shared = options.workers > 1 && options.checks == SplitChecks::kFirst &&
+                        options.start == LayoutStart::kFresh &&
+                        options.emptyFolders == EmptyFolders::kLeft;
+    if (order == SplitOrder::kKeep && !shared) {
         if (!ScanSizes(fs, op, source, scan)) return false;
     } else {
         if (!CollectSourceFiles(fs, op, source, target, files)) return false;
@@ -511,13 +517,16 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
     state.diskBytesUsed = 0;
     state.diskCapacity = capacity;
-    const std::string tooLarge = order == SplitOrder::kKeep ? scan.FirstTooLarge()
+    const std::string tooLarge = order == SplitOrder::kKeep && !shared ? scan.FirstTooLarge()
                                  : files.TooLarge().empty()
                                      ? std::string()
                                      : JoinPath(source, files.TooLarge().front());
     bool placed = options.checks == SplitChecks::kAsItGoes ||
                   CheckBeforeMaking(fs, op, tooLarge, target, options.start);
-    if (placed && order == SplitOrder::kKeep) {
+    if (placed && shared) {
+        placed = PlaceOnDisksShared(fs, op, state, files, ChooseDisks(order, files, capacity),
+                                    options.workers);
+    } else if (placed && order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
         placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, options);
     } else if (placed) {

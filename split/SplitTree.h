@@ -43,6 +43,10 @@ struct SplitOptions {
     SplitChecks checks = SplitChecks::kAsItGoes;
     EmptyFolders emptyFolders = EmptyFolders::kLeft;
     LayoutStart start = LayoutStart::kFresh;
+    // With kFirst, a fresh run and no empty folders, more than one worker chooses every file's
+    // disk first, in any order, then shares the links out among that many threads
+    // (PlaceOnDisksShared).
+    unsigned workers = 1;
 };
 
 // Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a

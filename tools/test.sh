@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
 cmake --workflow --preset native
+# The tests of the jobs shared among threads once more, under ThreadSanitizer.
+cmake --workflow --preset tsan
 # A longer folder-swap stress run on demand: TESSALINE_STRESS_SECONDS=60 tools/test.sh
 [ -z "${TESSALINE_STRESS_SECONDS:-}" ] || tests/stress/stress.sh --seconds "$TESSALINE_STRESS_SECONDS"
 # The Debian package of a release build, checked by lintian.

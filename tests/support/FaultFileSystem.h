@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -110,6 +112,11 @@ class FaultFileSystem : public FileSystem {
         return real_.CheckHostVolume(source, target);
     }
 
+  protected:
+    // Held by each call for its whole length: the threads of a job take turns, each with its
+    // own last error, and the calls are recorded in the one order they were made.
+    std::recursive_mutex& CallLock() const { return mutex_; }
+
   private:
     // Records the call; true when it is to fail, with the code set as the last error.
     bool Enter(FsCall call, const std::string& path, const std::string& other = {});
@@ -130,8 +137,12 @@ class FaultFileSystem : public FileSystem {
     };
     std::map<std::pair<FsCall, std::string>, PendingAction> before_;
     bool hardLinksMissing_ = false;
-    bool faked_ = false;
-    std::uint32_t fakedError_ = 0;
+    struct Faked {
+        bool on = false;
+        std::uint32_t error = 0;
+    };
+    std::map<std::thread::id, Faked> faked_;
+    mutable std::recursive_mutex mutex_;
     std::set<FindHandle> open_;
     std::map<FolderHandle, std::string> folders_;
     int badCloses_ = 0;

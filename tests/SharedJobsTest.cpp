@@ -1,0 +1,320 @@
+// The jobs with their tree shared out among threads leave on disk what one thread leaves, entry
+// by entry, on trees that share out in different ways; their log is the one thread's too.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clean/CleanTarget.h"
+#include "copy/CopyTree.h"
+#include "core/PosixFileSystem.h"
+#include "split/SplitTree.h"
+#include "tests/support/ScriptedOperator.h"
+
+namespace tessaline::testing {
+namespace {
+
+// Folders and files made and read relative to open descriptors, so that a chain deeper than
+// any path limit is no harder than a flat one.
+class HostFolder {
+  public:
+    explicit HostFolder(int fd) : fd_(fd) {}
+    ~HostFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HostFolder(HostFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    HostFolder& operator=(HostFolder&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    HostFolder(const HostFolder&) = delete;
+    HostFolder& operator=(const HostFolder&) = delete;
+
+    HostFolder Make(const std::string& name) const {
+        EXPECT_EQ(::mkdirat(fd_, name.c_str(), 0755), 0) << name;
+        return Open(name);
+    }
+    HostFolder Open(const std::string& name) const {
+        return HostFolder(::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    }
+    void File(const std::string& name, off_t size) const {
+        const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        EXPECT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    void Link(const std::string& name, const std::string& to) const {
+        EXPECT_EQ(::symlinkat(to.c_str(), fd_, name.c_str()), 0) << name;
+    }
+    int Fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Every entry below a folder by its path below it: its kind, and for a file the inode it is
+// (so that two links of one source read the same), for a folder its mode and modification
+// time (which Copy gives it from its source).
+using Picture = std::map<std::string, std::string>;
+
+void Draw(const HostFolder& folder, const std::string& prefix, Picture& picture) {
+    DIR* dir = ::fdopendir(::dup(folder.Fd()));
+    ASSERT_NE(dir, nullptr);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        struct stat st;
+        ASSERT_EQ(::fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW), 0);
+        const std::string path = prefix + name;
+        if (S_ISDIR(st.st_mode)) {
+            picture[path] = "folder " + std::to_string(st.st_mode & 07777) + " " +
+                            std::to_string(st.st_mtim.tv_sec) + "." +
+                            std::to_string(st.st_mtim.tv_nsec);
+            Draw(folder.Open(name), path + "/", picture);
+        } else {
+            picture[path] = (S_ISLNK(st.st_mode) ? "symlink " : "file ") +
+                            std::to_string(st.st_ino) + " " + std::to_string(st.st_size);
+        }
+    }
+}
+
+struct Tree {
+    const char* name;
+    std::function<void(const HostFolder&)> make;
+    // Split's disk size: many disks.
+    std::uint64_t diskSize = 64 * 1024;
+    // The chain is Copy's and Clean's only: Split's run over it takes minutes in this build.
+    bool split = true;
+};
+
+void Balanced(const HostFolder& folder, int depth) {
+    for (int file = 0; file < 8; ++file)
+        folder.File("f" + std::to_string(file), (file * 1777 + depth * 911) % 9000);
+    if (depth == 0) return;
+    for (int sub = 0; sub < 4; ++sub) Balanced(folder.Make("d" + std::to_string(sub)), depth - 1);
+}
+
+const std::vector<Tree>& Trees() {
+    static const std::vector<Tree> trees = {
+        {"balanced", [](const HostFolder& top) { Balanced(top, 3); }},
+        {"flat",
+         [](const HostFolder& top) {
+             for (int file = 0; file < 3000; ++file)
+                 top.File("f" + std::to_string(file), (file * 37) % 5000);
+         }},
+        {"chain",
+         [](const HostFolder& top) {
+             HostFolder folder = top.Make("c");
+             for (int depth = 0; depth < 2000; ++depth) {
+                 folder.File("f", depth % 3000);
+                 folder = folder.Make("c");
+             }
+         },
+         64 * 1024, false},
+        {"empty_folders",
+         [](const HostFolder& top) {
+             top.File("one", 10);
+             for (int n = 0; n < 300; ++n) {
+                 HostFolder folder = top.Make("e" + std::to_string(n));
+                 if (n % 3 == 0) folder.Make("inner").Make("innermost");
+             }
+         }},
+        {"symbolic_links",
+         [](const HostFolder& top) {
+             HostFolder sub = top.Make("sub");
+             sub.File("target", 100);
+             top.Link("to_file", "sub/target");
+             top.Link("to_folder", "sub");
+             top.Link("dangling", "nowhere");
+             sub.Link("up", "..");
+             Balanced(top.Make("more"), 1);
+         }},
+        {"names_beyond_ascii",
+         [](const HostFolder& top) {
+             HostFolder greek = top.Make("\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1");
+             greek.File("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", 300);
+             greek
+                 .Make(
+                     "\xc3\xb1"
+                     "and\xc3\xba")
+                 .File("caf\xc3\xa9", 2000);
+             top.File("na\xc3\xafve", 4000);
+             top.File("\xf0\x9f\x93\x81", 1);
+         }},
+    };
+    return trees;
+}
+
+// Fewer descriptors than a job would need if its folders were not let go and taken again: the
+// budget holds, whatever the threads.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(rlim_t most) {
+        ::getrlimit(RLIMIT_NOFILE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = most;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+
+  private:
+    rlimit before_;
+};
+
+class SharedJobsTest : public ::testing::TestWithParam<Tree> {
+  protected:
+    void SetUp() override {
+        // The test's own walks hold a descriptor for each level of the chain.
+        rlimit limit;
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        char name[] = "/tmp/tessaline-shared-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        root_ = name;
+        HostFolder root(::open(root_.c_str(), O_RDONLY | O_DIRECTORY));
+        GetParam().make(root.Make("src"));
+        source_ = Draw("src");
+    }
+    void TearDown() override {
+        // Nothing the jobs did may reach into their source.
+        EXPECT_EQ(Draw("src"), source_);
+        ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+    }
+
+    std::string Drive(const std::string& name) const {
+        return DriveTextFromHostPath(root_ + "/" + name);
+    }
+    void MakeTarget(const std::string& name) const {
+        ASSERT_EQ(::mkdir((root_ + "/" + name).c_str(), 0755), 0);
+    }
+    // The log with the target's name as DST, so that runs into different targets compare.
+    std::vector<std::string> LogOf(const ScriptedOperator& op, const std::string& target) const {
+        std::vector<std::string> log = op.LogLines();
+        for (std::string& line : log) {
+            const std::size_t at = line.find(Drive(target));
+            if (at != std::string::npos) line.replace(at, Drive(target).size(), "DST");
+        }
+        return log;
+    }
+    Picture Draw(const std::string& name) const {
+        Picture picture;
+        HostFolder root(::open(root_.c_str(), O_RDONLY | O_DIRECTORY));
+        tessaline::testing::Draw(root.Open(name), "", picture);
+        return picture;
+    }
+
+    std::unique_ptr<PosixFileSystem> fs_ = PosixFileSystem::ForHostPaths();
+    std::string root_;
+    Picture source_;
+};
+
+constexpr unsigned kWorkers[] = {1, 4, 16};
+// The layer's budget, what each thread holds beyond it for a moment (an enumeration, a folder
+// being opened) and the test program's own.
+constexpr rlim_t kDescriptors = PosixFileSystem::kMostHeldDescriptors + 16 * 4 + 64;
+
+TEST_P(SharedJobsTest, CopyAndCleanLeaveWhatOneThreadLeaves) {
+    std::vector<std::string> firstLog;
+    for (unsigned workers : kWorkers) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        const std::string target = "copy" + std::to_string(workers);
+        MakeTarget(target);
+        ScriptedOperator op;
+        bool copied = false;
+        {
+            const DescriptorLimit limit(kDescriptors);
+            copied =
+                RunCopyCommand(*fs_, op, Drive("src"), Drive(target), LayoutStart::kFresh, workers);
+        }
+        ASSERT_TRUE(copied) << (op.Alerts().empty() ? "" : op.Alerts().front());
+        EXPECT_EQ(fs_->HeldDescriptors(), 0u);
+        // Folders as their sources are, files the very same files.
+        EXPECT_EQ(Draw(target), source_);
+        if (workers == 1) firstLog = LogOf(op, target);
+        EXPECT_EQ(LogOf(op, target), firstLog);
+
+        ScriptedOperator cleaning;
+        cleaning.Answer(kIdOk);
+        bool cleaned = false;
+        {
+            const DescriptorLimit limit(kDescriptors);
+            cleaned = RunCleanCommand(*fs_, cleaning, Drive(target), "", workers);
+        }
+        ASSERT_TRUE(cleaned) << (cleaning.Alerts().empty() ? "" : cleaning.Alerts().front());
+        EXPECT_TRUE(Draw(target).empty());
+        EXPECT_EQ(fs_->HeldDescriptors(), 0u);
+    }
+}
+
+TEST_P(SharedJobsTest, SplitInEitherOrderLeavesWhatOneThreadLeaves) {
+    if (!GetParam().split) GTEST_SKIP() << "too slow a tree for Split here";
+    for (SplitOrder order : {SplitOrder::kKeep, SplitOrder::kFewest}) {
+        Picture first;
+        std::vector<std::string> firstLog;
+        SplitState firstState;
+        for (unsigned workers : kWorkers) {
+            SCOPED_TRACE("workers " + std::to_string(workers) +
+                         (order == SplitOrder::kKeep ? " keep" : " fewest"));
+            const std::string target =
+                "split" + std::to_string(static_cast<int>(order)) + "_" + std::to_string(workers);
+            MakeTarget(target);
+            ScriptedOperator op;
+            SplitState state;
+            bool split = false;
+            {
+                const DescriptorLimit limit(kDescriptors);
+                SplitOptions options;
+                options.checks = SplitChecks::kFirst;
+                options.workers = workers;
+                split =
+                    RunSplitCommand(*fs_, op, Drive("src"), Drive(target),
+                                    SplitSize::Bytes(GetParam().diskSize), state, order, options);
+            }
+            ASSERT_TRUE(split) << (op.Alerts().empty() ? "" : op.Alerts().front());
+            EXPECT_EQ(fs_->HeldDescriptors(), 0u);
+            Picture picture = Draw(target);
+            // A disk folder stands for no source folder: its time is that of its last link.
+            for (auto& [path, what] : picture)
+                if (path.find('/') == std::string::npos) what = what.substr(0, what.rfind(' '));
+            const std::vector<std::string> log = LogOf(op, target);
+            if (workers == 1) {
+                first = picture;
+                firstLog = log;
+                firstState = state;
+                EXPECT_FALSE(picture.empty());
+                continue;
+            }
+            EXPECT_EQ(picture, first);
+            EXPECT_EQ(log, firstLog);
+            EXPECT_EQ(state.diskNumber, firstState.diskNumber);
+            EXPECT_EQ(state.diskFolder, firstState.diskFolder);
+            EXPECT_EQ(state.diskBytesUsed, firstState.diskBytesUsed);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, SharedJobsTest, ::testing::ValuesIn(Trees()),
+                         [](const ::testing::TestParamInfo<Tree>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace tessaline::testing
