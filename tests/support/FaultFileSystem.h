@@ -23,6 +23,16 @@ namespace tessaline::testing {
 
 inline constexpr std::uint32_t kErrorProcNotFound = 127;
 
+#ifdef _WIN32
+// The Win32 layer keeps one thread, and a real lock's calls could clear its last error.
+struct CallMutex {
+    void lock() {}
+    void unlock() {}
+};
+#else
+using CallMutex = std::recursive_mutex;
+#endif
+
 enum class FsCall {
     FindFirstFileA,
     FindNextFileA,
@@ -115,7 +125,7 @@ class FaultFileSystem : public FileSystem {
   protected:
     // Held by each call for its whole length: the threads of a job take turns, each with its
     // own last error, and the calls are recorded in the one order they were made.
-    std::recursive_mutex& CallLock() const { return mutex_; }
+    CallMutex& CallLock() const { return mutex_; }
 
   private:
     // Records the call; true when it is to fail, with the code set as the last error.
@@ -142,7 +152,7 @@ class FaultFileSystem : public FileSystem {
         std::uint32_t error = 0;
     };
     std::map<std::thread::id, Faked> faked_;
-    mutable std::recursive_mutex mutex_;
+    mutable CallMutex mutex_;
     std::set<FindHandle> open_;
     std::map<FolderHandle, std::string> folders_;
     int badCloses_ = 0;

@@ -29,7 +29,7 @@ class ProbeFileSystem : public FaultFileSystem {
     using FaultFileSystem::FaultFileSystem;
 
     FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override {
-        const std::lock_guard<std::recursive_mutex> lock(CallLock());
+        const std::lock_guard<CallMutex> lock(CallLock());
         FindHandle handle = FaultFileSystem::FindFirstFileA(pattern, entry);
         mostOpen_ = std::max(mostOpen_, OpenEnumerations());
         return handle;
