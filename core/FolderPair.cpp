@@ -141,6 +141,14 @@ bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
     return CheckFoldersApart(fs, op, source, target);
 }
 
+bool CheckExistingFolders(FileSystem& fs, Operator& op, const std::string& source,
+                          const std::string& target) {
+    if (!CheckFolderTexts(fs, op, source, target)) return false;
+    if (FolderExists(fs, target)) return true;
+    op.ShowAlert("Target folder does not exist.");
+    return false;
+}
+
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
                      const std::string& target) {
     if (!CheckFolderTexts(fs, op, source, target)) return false;

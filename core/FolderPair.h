@@ -28,6 +28,11 @@ bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
 bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
                       const std::string& target);
 
+// CheckFolderTexts, then the target must be an existing folder too ("Target folder does not
+// exist."), for a job that reads a layout made before. Nothing is made.
+bool CheckExistingFolders(FileSystem& fs, Operator& op, const std::string& source,
+                          const std::string& target);
+
 // Both texts in normal form, the target possibly missing. True when the two folders can hold
 // links of each other's files: one drive and an NTFS source volume or, where the file system
 // speaks host paths, one device (a missing target's nearest folder) and a file system that keeps

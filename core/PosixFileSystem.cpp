@@ -236,6 +236,16 @@ bool PosixFileSystem::Fail(std::uint32_t code) {
     return false;
 }
 
+void PosixFileSystem::FailOpeningFolder(int error, const std::string& hostPath) {
+    struct stat st;
+    if (error == ENOTDIR && ::lstat(hostPath.c_str(), &st) == 0)
+        Fail(kErrorInvalidName);
+    else if (error == ENOENT || error == ENOTDIR)
+        Fail(kErrorPathNotFound);
+    else
+        FailFromErrno(error, hostPath);
+}
+
 bool PosixFileSystem::FailFromErrno(int error, const std::string& hostPath) {
     Fail(Win32ErrorFromErrno(error, hostPath));
     Last().hostError = error;
@@ -287,16 +297,7 @@ FileSystem::FindHandle PosixFileSystem::FindFirstFileA(const std::string& patter
     if (!HostPath(folder, host)) return kInvalidFindHandle;
     DIR* dir = ::opendir(host.c_str());
     if (dir == nullptr) {
-        int error = errno;
-        struct stat st;
-        // As the platform says it: a pattern below a file is a bad name, a missing folder a
-        // missing path.
-        if (error == ENOTDIR && ::lstat(host.c_str(), &st) == 0)
-            Fail(kErrorInvalidName);
-        else if (error == ENOENT || error == ENOTDIR)
-            Fail(kErrorPathNotFound);
-        else
-            FailFromErrno(error, host);
+        FailOpeningFolder(errno, host);
         return kInvalidFindHandle;
     }
     return StartEnumeration(dir, host, true, entry);

@@ -169,6 +169,9 @@ class PosixFileSystem : public FileSystem {
     bool Fail(std::uint32_t code);
     // The last error for a failed host call on path, from errno.
     bool FailFromErrno(int error, const std::string& hostPath);
+    // The last error for a folder path that could not be opened, as the platform says it: a path
+    // below a file is a bad name, a missing folder a missing path.
+    void FailOpeningFolder(int error, const std::string& hostPath);
 
     std::map<char, std::string> drives_;
     std::map<char, std::string> fileSystemNames_;

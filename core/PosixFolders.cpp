@@ -195,13 +195,7 @@ FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
     if (fd < 0) {
         const int error = errno;
         // As an enumeration of the path would say it.
-        struct stat st;
-        if (error == ENOTDIR && ::lstat(host.c_str(), &st) == 0)
-            Fail(kErrorInvalidName);
-        else if (error == ENOENT || error == ENOTDIR)
-            Fail(kErrorPathNotFound);
-        else
-            FailFromErrno(error, host);
+        FailOpeningFolder(error, host);
         if (hostPaths_ && Last().hostError == 0) Last().hostError = error;
         return kInvalidFolderHandle;
     }

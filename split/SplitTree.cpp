@@ -14,7 +14,6 @@
 #include "core/Multibyte.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
-#include "core/TargetPreparation.h"
 #include "core/TreeWalk.h"
 #include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
@@ -442,6 +441,18 @@ bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFi
         options.start);
 }
 
+// The run's last line, as it placed all or failed; returns placed.
+bool EndRun(Operator& op, const SplitState& state, bool placed) {
+    if (!placed) {
+        op.AppendLog("FAILED TO SPLIT.");
+        return false;
+    }
+    op.AppendLog(
+        "Completed splitting into " + std::to_string(state.diskNumber) + " disks, last disk is " +
+        std::to_string(LastDiskPercent(state.diskBytesUsed, state.diskCapacity)) + "% full.");
+    return true;
+}
+
 // tooLarge: the path of the first file larger than a disk, or empty.
 bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge,
                        const std::string& target, LayoutStart start) {
@@ -532,14 +543,7 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     } else if (placed) {
         placed = PlaceChosen(fs, op, state, files, order, options);
     }
-    if (!placed) {
-        op.AppendLog("FAILED TO SPLIT.");
-        return false;
-    }
-    op.AppendLog(
-        "Completed splitting into " + std::to_string(state.diskNumber) + " disks, last disk is " +
-        std::to_string(LastDiskPercent(state.diskBytesUsed, state.diskCapacity)) + "% full.");
-    return true;
+    return EndRun(op, state, placed);
 }
 
 namespace {
@@ -648,11 +652,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderTexts(fs, op, source, target)) return false;
-    if (!FolderExists(fs, target)) {
-        op.ShowAlert("Target folder does not exist.");
-        return false;
-    }
+    if (!CheckExistingFolders(fs, op, source, target)) return false;
     if (!CheckFolderVolumes(fs, op, source, target)) return false;
     std::uint64_t capacity = 0;
     if (!SplitCapacity(op, size, capacity)) return false;
@@ -796,14 +796,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
                     PlaceOnChosenDisks(fs, op, state, placement, sourceTop, files, disks, {},
                                        LayoutStart::kFresh, diskStart);
     }
-    if (!placedAll) {
-        op.AppendLog("FAILED TO SPLIT.");
-        return false;
-    }
-    op.AppendLog(
-        "Completed splitting into " + std::to_string(state.diskNumber) + " disks, last disk is " +
-        std::to_string(LastDiskPercent(state.diskBytesUsed, state.diskCapacity)) + "% full.");
-    return true;
+    return EndRun(op, state, placedAll);
 }
 
 }  // namespace tessaline

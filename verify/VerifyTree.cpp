@@ -13,7 +13,6 @@
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
-#include "core/TargetPreparation.h"
 #include "core/TreeWalk.h"
 #include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
@@ -261,11 +260,7 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderTexts(fs, op, source, target)) return false;
-    if (!FolderExists(fs, target)) {
-        op.ShowAlert("Target folder does not exist.");
-        return false;
-    }
+    if (!CheckExistingFolders(fs, op, source, target)) return false;
 
     op.AppendLog("");
     op.AppendLog("Verifying folder " + op.ShownPath(target) + " against source folder " +
