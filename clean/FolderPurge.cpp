@@ -1,13 +1,12 @@
-// Emptying a folder depth first, one enumeration open at a time.
+// Emptying a folder, one enumeration open at a time on each thread.
 #include "clean/FolderPurge.h"
 
 #include <vector>
 
-#include "clean/SharedPurge.h"
 #include "core/FolderWalk.h"
+#include "core/SharedOperator.h"
 #include "core/SystemError.h"
 #include "core/TreeWalk.h"
-#include "core/WalkTrail.h"
 
 namespace tessaline {
 
@@ -20,22 +19,24 @@ class Purger : public TreeVisitor {
   public:
     Purger(FileSystem& fs, Operator& op) : fs_(fs), op_(op) {}
 
-    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
+        const HeldFolder& folder = level.Folder();
         for (const FileEntry& file : files) {
-            if (fs_.DeleteFileIn(level.folder.Handle(), file.cFileName)) continue;
+            if (level.Stopped()) return false;
+            if (fs_.DeleteFileIn(folder.Handle(), file.cFileName)) continue;
             ReportLastError(
-                op_, fs_,
-                "Unable to remove file " + op_.ShownPath(level.folder.PathOf(file.cFileName)));
+                op_, fs_, "Unable to remove file " + op_.ShownPath(folder.PathOf(file.cFileName)));
             return false;
         }
         return true;
     }
 
-    bool AfterFolder(const WalkLevel& parent, const FileEntry& subfolder) override {
-        if (fs_.RemoveSubfolder(parent.folder.Handle(), subfolder.cFileName)) return true;
+    bool AfterFolder(WalkLevel& parent, const FileEntry& subfolder) override {
+        const HeldFolder& folder = parent.Folder();
+        if (fs_.RemoveSubfolder(folder.Handle(), subfolder.cFileName)) return true;
         ReportLastError(
             op_, fs_,
-            "Unable to remove folder " + op_.ShownPath(parent.folder.PathOf(subfolder.cFileName)));
+            "Unable to remove folder " + op_.ShownPath(folder.PathOf(subfolder.cFileName)));
         return false;
     }
 
@@ -48,14 +49,15 @@ class Purger : public TreeVisitor {
 
 bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder,
                          unsigned workers) {
-    if (workers > 1) return PurgeFolderContentsShared(fs, op, folder, workers);
     HeldFolder top;
     if (!OpenTopFolder(fs, op, folder, top)) return false;
-    WalkTrail trail(fs);
     WalkRules rules;
     rules.links = FolderLinks::kNever;
-    Purger purger(fs, op);
-    return WalkTree(fs, op, top, trail, rules, purger);
+    rules.workers = workers;
+    return WithSharedOperator(op, workers, [&](Operator& jobOp) {
+        Purger purger(fs, jobOp);
+        return WalkTree(fs, jobOp, top, nullptr, {}, rules, purger);
+    });
 }
 
 }  // namespace tessaline

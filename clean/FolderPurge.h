@@ -13,7 +13,7 @@ namespace tessaline {
 // link and never entered. The first failure shows one alert ("Unable to enumerate folder <f>",
 // "Unable to remove file <path>" or "Unable to remove folder <path>", with the system's words)
 // and returns false; what was deleted before it stays deleted. More than one worker shares the
-// tree out among that many threads (PurgeFolderContentsShared).
+// tree out among that many threads.
 bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder,
                          unsigned workers = 1);
 

@@ -2,17 +2,15 @@
 #include "copy/CopyTree.h"
 
 #include <cstdint>
-#include <deque>
 #include <set>
 
-#include "copy/SharedCopy.h"
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/PathRules.h"
+#include "core/SharedOperator.h"
 #include "core/SystemError.h"
 #include "core/TreeWalk.h"
-#include "core/WalkTrail.h"
 
 namespace tessaline {
 
@@ -52,75 +50,65 @@ bool RequireEmpty(FileSystem& fs, Operator& op, FolderEnumeration& walk,
 }
 
 // Each source folder's copy is made, opened and checked empty as the walk enters it, and given
-// its source's mode and times once the walk leaves it. A continued run uses the copy that is
-// there already, and keeps the links in it that are its own.
+// its source's mode and times once everything below it is done. A continued run uses the copy
+// that is there already, and keeps the links in it that are its own; it takes one thread.
 class Copier : public TreeVisitor {
   public:
-    Copier(FileSystem& fs, Operator& op, WalkTrail& trail, HeldFolder& target, LayoutStart start)
-        : fs_(fs), op_(op), trail_(trail), continues_(start == LayoutStart::kContinue) {
-        targets_.push_back(std::move(target));
-    }
+    Copier(FileSystem& fs, Operator& op, LayoutStart start)
+        : fs_(fs), op_(op), continues_(start == LayoutStart::kContinue) {}
 
-    bool EnterFolder(const WalkLevel& level) override {
-        if (level.depth > 0) {
+    bool EnterFolder(WalkLevel& level) override {
+        if (level.Depth() > 0) {
             HeldFolder made;
             if (!MakeOrReach(level, made)) return false;
-            targets_.push_back(std::move(made));
+            // Paired, so that a source link into the copy cannot copy the copy into itself.
+            level.Pair(std::move(made));
         }
-        const HeldFolder& target = targets_.back();
-        if (continues_) {
-            if (!TakeLeftEntries(level, target)) return false;
-        } else if (!RequireEmptyHeldFolder(fs_, op_, target)) {
-            return false;
-        }
-        // A source link into the copy would copy the copy into itself.
-        trail_.Enter(target);
-        return true;
+        const HeldFolder& target = *level.Paired();
+        if (continues_) return TakeLeftEntries(level, target);
+        return RequireEmptyHeldFolder(fs_, op_, target);
     }
 
-    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
-        const HeldFolder& target = targets_.back();
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
+        const HeldFolder& target = *level.Paired();
+        const HeldFolder& source = level.Folder();
         for (const FileEntry& file : files) {
-            if (continues_ && IsLinkOf(fs_, left_, target.Handle(), file.cFileName,
-                                       level.folder.Handle(), file.cFileName))
+            if (level.Stopped()) return false;
+            if (continues_ && IsLinkOf(fs_, left_, target.Handle(), file.cFileName, source.Handle(),
+                                       file.cFileName))
                 continue;
-            if (LinkFileIn(fs_, op_, target.Handle(), file.cFileName, level.folder.Handle(),
+            if (LinkFileIn(fs_, op_, target.Handle(), file.cFileName, source.Handle(),
                            file.cFileName))
                 continue;
             const std::uint32_t code = fs_.GetLastError();
             ReportSystemError(
                 op_, fs_,
                 "Unable to create hard link " + op_.ShownPath(target.PathOf(file.cFileName)) +
-                    " for source file " + op_.ShownPath(level.folder.PathOf(file.cFileName)),
+                    " for source file " + op_.ShownPath(source.PathOf(file.cFileName)),
                 code);
             return false;
         }
         return true;
     }
 
-    bool LeaveFolder(const WalkLevel& level) override {
-        trail_.Leave();
-        if (level.depth == 0) return true;
-        const HeldFolder& target = targets_.back();
-        if (!fs_.FinishFolder(target.Handle(), level.folder.Handle())) {
-            ReportLastError(
-                op_, fs_,
-                "Unable to set the mode and times of folder " + op_.ShownPath(target.Path()));
-            return false;
-        }
-        targets_.pop_back();
-        return true;
+    bool LeaveFolder(WalkLevel& level) override {
+        if (level.Depth() == 0) return true;
+        const HeldFolder& target = *level.Paired();
+        if (fs_.FinishFolder(target.Handle(), level.Folder().Handle())) return true;
+        ReportLastError(
+            op_, fs_, "Unable to set the mode and times of folder " + op_.ShownPath(target.Path()));
+        return false;
     }
 
   private:
     // The copy of the level's folder in its parent's copy: made, or in a continued run the
     // folder there already. False after the alert.
     bool MakeOrReach(const WalkLevel& level, HeldFolder& made) {
-        const HeldFolder& parent = targets_.back();
-        const std::string path = parent.PathOf(level.name);
+        const HeldFolder& parent = *level.Parent()->Paired();
+        const std::string path = parent.PathOf(level.Name());
         if (continues_) {
             const FileSystem::FolderHandle there =
-                fs_.OpenSubfolder(parent.Handle(), level.name, false);
+                fs_.OpenSubfolder(parent.Handle(), level.Name(), false);
             if (there != FileSystem::kInvalidFolderHandle) {
                 made = HeldFolder(fs_, there, path);
                 return OnParentsFileSystem(parent, made);
@@ -132,11 +120,11 @@ class Copier : public TreeVisitor {
                 return false;
             }
         }
-        if (!fs_.MakeSubfolder(parent.Handle(), level.name, level.folder.Handle())) {
+        if (!fs_.MakeSubfolder(parent.Handle(), level.Name(), level.Folder().Handle())) {
             op_.ShowAlert("Unable to create folder " + op_.ShownPath(path) + ".");
             return false;
         }
-        return OpenHeldSubfolder(fs_, op_, parent, level.name, false, made);
+        return OpenHeldSubfolder(fs_, op_, parent, level.Name(), false, made);
     }
 
     // A folder that was there already, as the walk takes one of its source: a mount in its
@@ -160,7 +148,7 @@ class Copier : public TreeVisitor {
         FolderListing source;
         FolderListing there;
         if (!ListHeldFolder(fs_, op_, target, false, there) ||
-            !ListHeldFolder(fs_, op_, level.folder, false, source))
+            !ListHeldFolder(fs_, op_, level.Folder(), false, source))
             return false;
         std::set<std::string> names;
         for (const std::vector<FileEntry>* entries : {&source.files, &source.folders})
@@ -179,10 +167,8 @@ class Copier : public TreeVisitor {
 
     FileSystem& fs_;
     Operator& op_;
-    WalkTrail& trail_;
     const bool continues_;
-    std::deque<HeldFolder> targets_;  // references stay put as it grows
-    LeftFiles left_;                  // of the level whose files come next
+    LeftFiles left_;  // of the level whose files come next
 };
 
 }  // namespace
@@ -199,15 +185,16 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
 
 bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
               LayoutStart start, unsigned workers) {
-    if (workers > 1 && start == LayoutStart::kFresh)
-        return CopyTreeShared(fs, op, source, target, workers);
     HeldFolder sourceTop;
     HeldFolder targetTop;
     if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
         return false;
-    WalkTrail trail(fs);
-    Copier copier(fs, op, trail, targetTop, start);
-    return WalkTree(fs, op, sourceTop, trail, WalkRules{}, copier);
+    WalkRules rules;
+    rules.workers = start == LayoutStart::kFresh ? workers : 1;
+    return WithSharedOperator(op, rules.workers, [&](Operator& jobOp) {
+        Copier copier(fs, jobOp, start);
+        return WalkTree(fs, jobOp, sourceTop, &targetTop, {}, rules, copier);
+    });
 }
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,

@@ -44,4 +44,14 @@ class SharedOperator : public Operator {
     std::vector<std::string> log_;
 };
 
+// Runs work with an operator its workers threads may share; on one thread that is op itself, so
+// that nothing is kept back from it. work(Operator&) returns whether it succeeded.
+template <typename Work>
+bool WithSharedOperator(Operator& op, unsigned workers, Work work) {
+    if (workers <= 1) return work(op);
+    SharedOperator shared(op);
+    const bool done = work(shared);
+    return shared.ShowKept() && done;
+}
+
 }  // namespace tessaline

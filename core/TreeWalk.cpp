@@ -1,7 +1,12 @@
 // The one walk of a folder tree.
 #include "core/TreeWalk.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "core/SystemError.h"
@@ -18,82 +23,238 @@ std::string BelowTop(const std::string& relative, const std::string& name) {
     return relative.empty() ? name : relative + "\\" + name;
 }
 
+}  // namespace
+
 class Walk {
   public:
-    Walk(FileSystem& fs, Operator& op, WalkTrail& trail, const WalkRules& rules,
-         TreeVisitor& visitor)
-        : fs_(fs), op_(op), trail_(trail), rules_(rules), visitor_(visitor) {}
-
-    bool Top(const HeldFolder& top) {
-        FileIdentity identity;
-        if (!Identity(top, identity)) return false;
-        WalkTrail::Step step(trail_, top);
-        return Level({top, empty_, empty_, 0, identity});
+    Walk(FileSystem& fs, Operator& op, const std::vector<const HeldFolder*>& outside,
+         const WalkRules& rules, TreeVisitor& visitor)
+        : fs_(fs), op_(op), rules_(rules), visitor_(visitor) {
+        for (const HeldFolder* folder : outside) outside_.push_back({folder, false, {}});
     }
 
+    ~Walk() {
+        // What a stopped walk still holds, the deepest folders first.
+        std::vector<WalkLevel*> left;
+        for (auto& [level, owned] : levels_) left.push_back(level);
+        std::sort(left.begin(), left.end(),
+                  [](const WalkLevel* a, const WalkLevel* b) { return a->depth_ > b->depth_; });
+        for (WalkLevel* level : left) level->Close();
+    }
+
+    bool Run(const HeldFolder& top, const HeldFolder* pairedTop) {
+        FileIdentity identity;
+        if (!Identity(top, identity)) return false;
+        top_ = std::make_unique<WalkLevel>(*this, top, pairedTop, identity);
+        std::vector<std::thread> crew;
+        // The others start at once and wait for the top's subfolders.
+        for (unsigned n = 1; n < rules_.workers; ++n) crew.emplace_back([this] { Work(); });
+        if (!Level(*top_)) Fail();
+        Work();
+        for (std::thread& thread : crew) thread.join();
+        return done_ && !Stopped();
+    }
+
+    bool Stopped() const { return stopped_.load(std::memory_order_acquire); }
+
   private:
+    struct Task {
+        WalkLevel* parent;
+        FileEntry subfolder;
+    };
+    struct Outside {
+        const HeldFolder* folder;
+        bool known;
+        FileIdentity identity;
+    };
+
+    void Fail() {
+        stopped_.store(true, std::memory_order_release);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+    }
+
+    // Takes tasks until the walk is done or stopped.
+    void Work() {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return done_ || Stopped() || !tasks_.empty(); });
+                if (done_ || Stopped()) return;
+                task = std::move(tasks_.back());
+                tasks_.pop_back();
+            }
+            if (!Subfolder(*task.parent, task.subfolder)) {
+                Fail();
+                return;
+            }
+        }
+    }
+
     bool Identity(const HeldFolder& folder, FileIdentity& identity) {
         if (fs_.GetFolderIdentity(folder.Handle(), identity)) return true;
         ReportLastError(op_, fs_, "Unable to enumerate folder " + op_.ShownPath(folder.Path()));
         return false;
     }
 
-    bool Level(const WalkLevel& level) {
-        if (!visitor_.EnterFolder(level)) return false;
+    // Whether a folder link reached from parent, open as opened, leads to none of the folders
+    // that are walked or kept out of: those outside, then from the top down to parent, each
+    // with its paired folder. Identities not yet known are read here, once.
+    bool MayEnter(WalkLevel& parent, const HeldFolder& opened, const FileIdentity& leadsTo) {
+        const std::lock_guard<std::mutex> lock(loopMutex_);
+        bool back = false;
+        for (Outside& stop : outside_) {
+            if (!stop.known && !Identity(*stop.folder, stop.identity)) return false;
+            stop.known = true;
+            back = back || stop.identity == leadsTo;
+        }
+        std::vector<WalkLevel*> above;
+        for (WalkLevel* level = &parent; level != nullptr; level = level->parent_)
+            above.push_back(level);
+        for (auto level = above.rbegin(); level != above.rend() && !back; ++level) {
+            back = (*level)->identity_ == leadsTo;
+            if (back || (*level)->paired_ == nullptr) continue;
+            if (!(*level)->pairedKnown_ && !Identity(*(*level)->paired_, (*level)->pairedIdentity_))
+                return false;
+            (*level)->pairedKnown_ = true;
+            back = (*level)->pairedIdentity_ == leadsTo;
+        }
+        if (!back) return true;
+        op_.ShowAlert("Folder link " + op_.ShownPath(opened.Path()) +
+                      " leads back to a folder already being walked.");
+        return false;
+    }
+
+    bool Subfolder(WalkLevel& parent, const FileEntry& subfolder) {
+        const bool link = IsFolderLink(subfolder);
+        if (link && rules_.links == FolderLinks::kNever)
+            return visitor_.AfterFolder(parent, subfolder) && Done(parent);
+        HeldFolder child;
+        if (!OpenHeldSubfolder(fs_, op_, parent.Folder(), subfolder.cFileName, link, child))
+            return false;
+        // The folder as it is open, not as the listing saw it a moment ago.
+        FileIdentity identity;
+        if (!Identity(child, identity)) return false;
+        if (link) {
+            if (!MayEnter(parent, child, identity)) return false;
+        } else if (identity.volume != parent.identity_.volume ||
+                   identity.mount != parent.identity_.mount) {
+            // A mount inside the tree: whatever lies there is not the job's to change.
+            op_.ShowAlert("Folder " + op_.ShownPath(child.Path()) + " is on another file system.");
+            return false;
+        }
+        auto level = std::make_unique<WalkLevel>(parent, std::move(child), subfolder, identity);
+        WalkLevel& held = *level;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            levels_.emplace(&held, std::move(level));
+        }
+        return Level(held);
+    }
+
+    bool Level(WalkLevel& level) {
+        if (Stopped() || !visitor_.EnterFolder(level)) return false;
         FolderListing listing;
-        const std::string shownAs = rules_.namesFolderWithBackslash && level.depth > 0
-                                        ? level.folder.PathOf("")
-                                        : level.folder.Path();
-        if (!ListHeldFolder(fs_, op_, level.folder, rules_.withSizes, listing, shownAs))
+        const std::string shownAs = rules_.namesFolderWithBackslash && level.depth_ > 0
+                                        ? level.Folder().PathOf("")
+                                        : level.Folder().Path();
+        if (!ListHeldFolder(fs_, op_, level.Folder(), rules_.withSizes, listing, shownAs))
             return false;
         if (rules_.order != nullptr) rules_.order(listing);
         if (!visitor_.VisitFiles(level, listing.files)) return false;
         // Only the subfolders are needed from here on; the file entries go before the walk
         // descends, so that a deep walk holds the entries of one level's files at most.
         std::vector<FileEntry>().swap(listing.files);
-        const std::vector<FileEntry> folders = std::move(listing.folders);
-        for (const FileEntry& subfolder : folders) {
-            if (!Subfolder(level, subfolder)) return false;
-            if (!visitor_.AfterFolder(level, subfolder)) return false;
+        std::vector<FileEntry>& folders = listing.folders;
+        if (!folders.empty()) {
+            level.pending_.fetch_add(folders.size(), std::memory_order_relaxed);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            // Taken last first: the first subfolder is the next one taken.
+            for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+                tasks_.push_back({&level, std::move(*folder)});
+            if (folders.size() > 1)
+                wake_.notify_all();
+            else
+                wake_.notify_one();
         }
-        return visitor_.LeaveFolder(level);
+        return Done(level);
     }
 
-    bool Subfolder(const WalkLevel& parent, const FileEntry& subfolder) {
-        const FileIdentity& above = parent.identity;
-        const bool link = IsFolderLink(subfolder);
-        if (link && rules_.links == FolderLinks::kNever) return true;
-        HeldFolder child;
-        if (!OpenHeldSubfolder(fs_, op_, parent.folder, subfolder.cFileName, link, child))
-            return false;
-        // The folder as it is open, not as the listing saw it a moment ago.
-        FileIdentity identity;
-        if (!Identity(child, identity)) return false;
-        if (link) {
-            if (!trail_.MayEnter(op_, child, identity)) return false;
-        } else if (identity.volume != above.volume || identity.mount != above.mount) {
-            // A mount inside the tree: whatever lies there is not the job's to change.
-            op_.ShowAlert("Folder " + op_.ShownPath(child.Path()) + " is on another file system.");
-            return false;
+    // One part of level done; the last one leaves it, and perhaps the folders above it.
+    bool Done(WalkLevel& done) {
+        for (WalkLevel* level = &done;;) {
+            if (level->pending_.fetch_sub(1, std::memory_order_acq_rel) != 1) return true;
+            if (Stopped() || !visitor_.LeaveFolder(*level)) return false;
+            WalkLevel* parent = level->parent_;
+            if (parent == nullptr) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+                wake_.notify_all();
+                return true;
+            }
+            const FileEntry subfolder = level->entry_;
+            level->Close();
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                levels_.erase(level);
+            }
+            if (Stopped() || !visitor_.AfterFolder(*parent, subfolder)) return false;
+            level = parent;
         }
-        WalkTrail::Step step(trail_, child);
-        const std::string relative = BelowTop(parent.relative, subfolder.cFileName);
-        return Level({child, relative, subfolder.cFileName, parent.depth + 1, identity});
     }
 
     FileSystem& fs_;
     Operator& op_;
-    WalkTrail& trail_;
     const WalkRules& rules_;
     TreeVisitor& visitor_;
-    const std::string empty_;
+    std::unique_ptr<WalkLevel> top_;
+    std::atomic<bool> stopped_{false};
+
+    std::mutex mutex_;  // the tasks, the levels and done_
+    std::condition_variable wake_;
+    std::vector<Task> tasks_;  // taken last first, so that the walk goes deep before wide
+    std::unordered_map<WalkLevel*, std::unique_ptr<WalkLevel>> levels_;
+    bool done_ = false;
+
+    std::mutex loopMutex_;  // the identities read for the loop check
+    std::vector<Outside> outside_;
 };
 
-}  // namespace
+WalkLevel::WalkLevel(Walk& walk, const HeldFolder& top, const HeldFolder* pairedTop,
+                     const FileIdentity& identity)
+    : walk_(walk), folder_(&top), paired_(pairedTop), identity_(identity) {}
 
-bool WalkTree(FileSystem& fs, Operator& op, const HeldFolder& top, WalkTrail& trail,
-              const WalkRules& rules, TreeVisitor& visitor) {
-    return Walk(fs, op, trail, rules, visitor).Top(top);
+WalkLevel::WalkLevel(WalkLevel& parent, HeldFolder folder, const FileEntry& entry,
+                     const FileIdentity& identity)
+    : walk_(parent.walk_),
+      parent_(&parent),
+      ownFolder_(std::move(folder)),
+      folder_(&ownFolder_),
+      entry_(entry),
+      relative_(BelowTop(parent.relative_, entry.cFileName)),
+      depth_(parent.depth_ + 1),
+      identity_(identity) {}
+
+void WalkLevel::Pair(HeldFolder paired) {
+    ownPaired_ = std::move(paired);
+    paired_ = &ownPaired_;
+}
+
+bool WalkLevel::Stopped() const { return walk_.Stopped(); }
+
+void WalkLevel::Close() {
+    ownPaired_.Close();
+    ownFolder_.Close();
+}
+
+bool WalkTree(FileSystem& fs, Operator& op, const HeldFolder& top, const HeldFolder* pairedTop,
+              const std::vector<const HeldFolder*>& outside, const WalkRules& rules,
+              TreeVisitor& visitor) {
+    WalkRules shared = rules;
+    shared.workers = std::max(rules.workers, 1u);
+    Walk walk(fs, op, outside, shared, visitor);
+    return walk.Run(top, pairedTop);
 }
 
 }  // namespace tessaline

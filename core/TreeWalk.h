@@ -1,7 +1,11 @@
-// The one walk of a folder tree that every job drives: depth first over folders it holds open,
-// each folder listed whole and its listing closed before the job changes anything in it.
+// The one walk of a folder tree that every job drives, over folders it holds open, each folder
+// listed whole and its listing closed before the job changes anything in it. On one thread it
+// goes depth first; the command line may share it among threads, where each folder, once opened
+// and listed, is a unit of work: its files are done by the thread that listed it, and each of its
+// subfolders waits for any thread to take it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -9,12 +13,11 @@
 #include "core/FileSystem.h"
 #include "core/FolderWalk.h"
 #include "core/Operator.h"
-#include "core/WalkTrail.h"
 
 namespace tessaline {
 
 enum class FolderLinks {
-    kEnterUnlessLoop,  // a folder link is followed, unless it leads back onto the trail
+    kEnterUnlessLoop,  // a folder link is followed, unless it leads back to a folder walked
     kNever,            // a folder link is passed by, never entered
 };
 
@@ -27,37 +30,84 @@ struct WalkRules {
     bool withSizes = false;
     // A folder below the top that cannot be listed is named with a closing backslash.
     bool namesFolderWithBackslash = false;
+    // Threads sharing the walk, this one among them. With more than one, the layer and the
+    // operator are called from all of them at once and must take that.
+    unsigned workers = 1;
 };
 
-// Where the walk stands: an open folder and its path below the top (names joined with
-// backslashes, empty for the top itself).
-struct WalkLevel {
-    const HeldFolder& folder;
-    const std::string& relative;
-    const std::string& name;  // in its parent; empty for the top
-    std::size_t depth;
-    const FileIdentity& identity;  // as the walk opened it
+class Walk;
+
+// A folder the walk stands in, held from the moment it is opened until everything below it is
+// done.
+class WalkLevel {
+  public:
+    WalkLevel(Walk& walk, const HeldFolder& top, const HeldFolder* pairedTop,
+              const FileIdentity& identity);
+    WalkLevel(WalkLevel& parent, HeldFolder folder, const FileEntry& entry,
+              const FileIdentity& identity);
+    WalkLevel(const WalkLevel&) = delete;
+    WalkLevel& operator=(const WalkLevel&) = delete;
+
+    const HeldFolder& Folder() const { return *folder_; }
+    // The folder a job keeps beside this one (Copy: its copy), once it has one: the top's is
+    // given to the walk, the others' are given by the job's EnterFolder. A folder link must not
+    // lead back into it either.
+    const HeldFolder* Paired() const { return paired_; }
+    void Pair(HeldFolder paired);
+    // Its path below the top, names joined with backslashes; empty for the top.
+    const std::string& Relative() const { return relative_; }
+    // In its parent; empty for the top.
+    const std::string& Name() const { return entry_.cFileName; }
+    std::size_t Depth() const { return depth_; }
+    // As the walk opened it.
+    const FileIdentity& Identity() const { return identity_; }
+    WalkLevel* Parent() const { return parent_; }
+    // Whether the walk has met a failure; a long hook looks, so that it stops soon after.
+    bool Stopped() const;
+
+  private:
+    friend class Walk;
+    void Close();
+
+    Walk& walk_;
+    WalkLevel* parent_ = nullptr;
+    HeldFolder ownFolder_;
+    HeldFolder ownPaired_;
+    const HeldFolder* folder_;
+    const HeldFolder* paired_ = nullptr;
+    FileEntry entry_;
+    std::string relative_;
+    std::size_t depth_ = 0;
+    FileIdentity identity_;
+    // Its own listing plus each subfolder still to be done.
+    std::atomic<std::size_t> pending_{1};
+    // For the loop check of a folder link, read only when one turns up, under the walk's lock.
+    bool pairedKnown_ = false;
+    FileIdentity pairedIdentity_;
 };
 
-// What a job does as the walk meets a tree. Every hook may end the walk by returning false,
-// after its own alert.
+// What a job does as the walk meets a tree. Every hook may end the walk by returning false, after
+// its own alert. With several workers, hooks run on any thread, for different folders at once;
+// those of one folder never overlap, and a folder's LeaveFolder comes after every hook of the
+// folders below it.
 class TreeVisitor {
   public:
     virtual ~TreeVisitor() = default;
     // A folder the walk has opened and checked, the top included, before it is listed.
-    virtual bool EnterFolder(const WalkLevel& level) {
+    virtual bool EnterFolder(WalkLevel& level) {
         (void)level;
         return true;
     }
-    // The folder's files, in the walk's order, before any of its subfolders.
-    virtual bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) = 0;
+    // The folder's files, in the walk's order, before any of its subfolders is entered.
+    virtual bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) = 0;
     // After the folder's contents, while it is still open, the top included.
-    virtual bool LeaveFolder(const WalkLevel& level) {
+    virtual bool LeaveFolder(WalkLevel& level) {
         (void)level;
         return true;
     }
-    // After a subfolder has been left and closed; also for a folder link the rule passes by.
-    virtual bool AfterFolder(const WalkLevel& parent, const FileEntry& subfolder) {
+    // After a subfolder has been left and closed; also for a folder link the rule passes by. On
+    // several workers, for different subfolders of one folder at once.
+    virtual bool AfterFolder(WalkLevel& parent, const FileEntry& subfolder) {
         (void)parent;
         (void)subfolder;
         return true;
@@ -66,12 +116,15 @@ class TreeVisitor {
 
 // Walks top and everything below it. A subfolder listed as a folder is opened without following
 // a link, so one swapped in since the listing is refused; a listed folder link is followed only
-// as the rule says, and then through the trail's loop check. A plain folder on another file
-// system than its parent is not entered: "Folder <path> is on another file system." One listing
-// is open at a time; the folders held open are those from the top to the level the walk is at.
-// The trail must hold any folder besides the walk's own that a link must not lead back into.
-// False after the alert of the first failure, or a hook's false.
-bool WalkTree(FileSystem& fs, Operator& op, const HeldFolder& top, WalkTrail& trail,
-              const WalkRules& rules, TreeVisitor& visitor);
+// as the rule says, and then only where it does not lead back to a folder above it, to one of
+// their paired folders, or to one of outside. A plain folder on another file system than its
+// parent is not entered: "Folder <path> is on another file system." On one thread the folders
+// held open are those from the top to the level the walk is at, and subfolders are met in the
+// listing's order. Failures end as soon as each thread is done with the call it is in: no folder
+// is taken after the first. False after the alert of the first failure, or a hook's false;
+// everything the walk held is closed by then.
+bool WalkTree(FileSystem& fs, Operator& op, const HeldFolder& top, const HeldFolder* pairedTop,
+              const std::vector<const HeldFolder*>& outside, const WalkRules& rules,
+              TreeVisitor& visitor);
 
 }  // namespace tessaline

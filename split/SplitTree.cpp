@@ -15,7 +15,6 @@
 #include "core/PathRules.h"
 #include "core/SystemError.h"
 #include "core/TreeWalk.h"
-#include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
 #include "split/SharedPlacement.h"
@@ -38,12 +37,12 @@ class SizeScan : public TreeVisitor {
   public:
     SizeScan(std::uint64_t& total, std::uint32_t unit, std::uint64_t capacity)
         : total_(total), unit_(unit), capacity_(capacity) {}
-    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
         for (const FileEntry& file : files) {
             const std::uint64_t size = RoundedSize(file, unit_);
             total_ = AddCapped(total_, size);
             if (size > capacity_ && firstTooLarge_.empty())
-                firstTooLarge_ = level.folder.PathOf(file.cFileName);
+                firstTooLarge_ = level.Folder().PathOf(file.cFileName);
         }
         return true;
     }
@@ -60,10 +59,9 @@ class SizeScan : public TreeVisitor {
 bool ScanSizes(FileSystem& fs, Operator& op, const std::string& folder, SizeScan& scan) {
     HeldFolder top;
     if (!OpenTopFolder(fs, op, folder, top)) return false;
-    WalkTrail trail(fs);
     WalkRules rules;
     rules.withSizes = true;
-    return WalkTree(fs, op, top, trail, rules, scan);
+    return WalkTree(fs, op, top, nullptr, {}, rules, scan);
 }
 
 // Refuses a target where a folder named as a disk holds anything; other entries are left be.
@@ -226,18 +224,18 @@ class NextFitPlacer : public TreeVisitor {
           announceFirstDisk_(announceFirstDisk),
           emptyFolders_(options.emptyFolders) {}
 
-    bool EnterFolder(const WalkLevel& level) override {
-        sources_.resize(level.depth);
-        names_.resize(level.depth);
-        holds_.resize(level.depth);
-        if (level.depth > 0) holds_.back() = true;
-        sources_.push_back(&level.folder);
-        names_.push_back(level.name);
+    bool EnterFolder(WalkLevel& level) override {
+        sources_.resize(level.Depth());
+        names_.resize(level.Depth());
+        holds_.resize(level.Depth());
+        if (level.Depth() > 0) holds_.back() = true;
+        sources_.push_back(&level.Folder());
+        names_.push_back(level.Name());
         holds_.push_back(false);
         return true;
     }
 
-    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
         const HeldFolder* diskFolder = nullptr;
         bool linkFails = false;
         bool folderEnsured = false;
@@ -250,7 +248,7 @@ class NextFitPlacer : public TreeVisitor {
             const std::uint64_t size = RoundedSize(file, SplitBlockSize);
             switch (DecideDiskFit(state_.diskBytesUsed, size, state_.diskCapacity)) {
                 case DiskFit::TooLarge:
-                    RefuseTooLarge(op_, level.folder.PathOf(file.cFileName));
+                    RefuseTooLarge(op_, level.Folder().PathOf(file.cFileName));
                     return false;
                 case DiskFit::OpensNewDisk:
                     if (!disks_.Leave(0)) return false;
@@ -261,15 +259,15 @@ class NextFitPlacer : public TreeVisitor {
                     break;
             }
             if (!folderEnsured) {
-                diskFolder = disks_.Reach(sources_, names_, level.relative, linkFails);
+                diskFolder = disks_.Reach(sources_, names_, level.Relative(), linkFails);
                 if (diskFolder == nullptr && !linkFails) return false;
                 folderEnsured = true;
                 if (!TakeLeftFiles(fs_, op_, start_, diskFolder, left_)) return false;
             }
             const std::string linkPath =
-                FolderPrefix(DiskPathOf(state_, level.relative)).Join(file.cFileName);
-            if (!AlreadyOnDisk(fs_, left_, diskFolder, level.folder, file.cFileName) &&
-                !LinkOntoDisk(fs_, op_, diskFolder, linkFails, linkPath, level.folder,
+                FolderPrefix(DiskPathOf(state_, level.Relative())).Join(file.cFileName);
+            if (!AlreadyOnDisk(fs_, left_, diskFolder, level.Folder(), file.cFileName) &&
+                !LinkOntoDisk(fs_, op_, diskFolder, linkFails, linkPath, level.Folder(),
                               file.cFileName))
                 return false;
             state_.diskBytesUsed += size;
@@ -277,17 +275,18 @@ class NextFitPlacer : public TreeVisitor {
         return true;
     }
 
-    bool LeaveFolder(const WalkLevel& level) override {
-        if (emptyFolders_ == EmptyFolders::kMade && level.depth > 0 && !holds_[level.depth]) {
+    bool LeaveFolder(WalkLevel& level) override {
+        if (emptyFolders_ == EmptyFolders::kMade && level.Depth() > 0 && !holds_[level.Depth()]) {
             // A folder that holds nothing goes onto the disk open now.
             if (announceFirstDisk_) {
                 AnnounceDisk(op_, state_.diskNumber);
                 announceFirstDisk_ = false;
             }
             bool linkFails = false;
-            if (disks_.Reach(sources_, names_, level.relative, linkFails) == nullptr) return false;
+            if (disks_.Reach(sources_, names_, level.Relative(), linkFails) == nullptr)
+                return false;
         }
-        return disks_.Leave(level.depth);
+        return disks_.Leave(level.Depth());
     }
 
   private:
@@ -480,10 +479,9 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
         !OpenTopFolder(fs, op, state.sourceFolder, sourceTop))
         return false;
     // A source link must not lead back into the target either.
-    WalkTrail trail(fs);
-    WalkTrail::Step targetStep(trail, placement.target);
     NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, options);
-    return WalkTree(fs, op, sourceTop, trail, SplitWalkRules(ListingAlert::kAsPlacing), placer);
+    return WalkTree(fs, op, sourceTop, nullptr, {&placement.target},
+                    SplitWalkRules(ListingAlert::kAsPlacing), placer);
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
@@ -570,14 +568,14 @@ class LayoutReader : public TreeVisitor {
     LayoutReader(FileSystem& fs, Operator& op, const std::string& disk, DiskLayout& layout,
                  std::uint64_t& used)
         : fs_(fs), op_(op), disk_(disk), layout_(layout), used_(used) {}
-    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
         for (const FileEntry& file : files) {
             PlacedFile placed;
-            placed.path = level.folder.PathOf(file.cFileName);
-            placed.relative =
-                level.relative.empty() ? file.cFileName : level.relative + "\\" + file.cFileName;
+            placed.path = level.Folder().PathOf(file.cFileName);
+            placed.relative = level.Relative().empty() ? file.cFileName
+                                                       : level.Relative() + "\\" + file.cFileName;
             placed.inTarget = disk_ + "\\" + placed.relative;
-            if (!fs_.GetEntryIdentity(level.folder.Handle(), file.cFileName, placed.identity)) {
+            if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, placed.identity)) {
                 ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(placed.path));
                 return false;
             }
@@ -625,8 +623,6 @@ bool ReadDiskLayout(FileSystem& fs, Operator& op, const std::string& target, Dis
     std::sort(layout.disks.begin(), layout.disks.end());
     if (layout.disks.empty()) return true;
     layout.digits = static_cast<std::int32_t>(layout.disks.front().second.size() - 4);
-    WalkTrail trail(fs);
-    WalkTrail::Step topStep(trail, top);
     for (const auto& disk : layout.disks) {
         HeldFolder held;
         if (!OpenHeldSubfolder(fs, op, top, disk.second, false, held)) return false;
@@ -634,7 +630,7 @@ bool ReadDiskLayout(FileSystem& fs, Operator& op, const std::string& target, Dis
         LayoutReader reader(fs, op, disk.second, layout, used);
         WalkRules rules;
         rules.withSizes = true;
-        if (!WalkTree(fs, op, held, trail, rules, reader)) return false;
+        if (!WalkTree(fs, op, held, nullptr, {&top}, rules, reader)) return false;
         layout.lastUsed = used;
     }
     return true;

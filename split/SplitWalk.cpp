@@ -16,23 +16,23 @@ namespace {
 class Collector : public TreeVisitor {
   public:
     Collector(FileSystem& fs, Operator& op, SourceFiles& files) : fs_(fs), op_(op), files_(files) {}
-    bool EnterFolder(const WalkLevel& level) override {
-        files_.EnterFolder(level.name, level.identity);
+    bool EnterFolder(WalkLevel& level) override {
+        files_.EnterFolder(level.Name(), level.Identity());
         return true;
     }
-    bool LeaveFolder(const WalkLevel&) override {
+    bool LeaveFolder(WalkLevel&) override {
         files_.LeaveFolder();
         return true;
     }
-    bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
-        files_.AddFolder(level.relative, files);
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
+        files_.AddFolder(level.Relative(), files);
         if (!files_.KeepsIdentities()) return true;
         for (const FileEntry& file : files) {
             FileIdentity identity;
-            if (!fs_.GetEntryIdentity(level.folder.Handle(), file.cFileName, identity)) {
+            if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, identity)) {
                 ReportLastError(
                     op_, fs_,
-                    "Unable to read file " + op_.ShownPath(level.folder.PathOf(file.cFileName)));
+                    "Unable to read file " + op_.ShownPath(level.Folder().PathOf(file.cFileName)));
                 return false;
             }
             files_.AddIdentity(identity);
@@ -218,10 +218,11 @@ bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceF
     HeldFolder target;
     if (!OpenTopFolder(fs, op, sourceFolder, source)) return false;
     if (!targetFolder.empty() && !OpenTopFolder(fs, op, targetFolder, target)) return false;
-    WalkTrail trail(fs);
-    WalkTrail::Step targetStep(trail, target.IsOpen() ? target : source);
+    std::vector<const HeldFolder*> outside;
+    if (target.IsOpen()) outside.push_back(&target);
     Collector collector(fs, op, files);
-    return WalkTree(fs, op, source, trail, SplitWalkRules(ListingAlert::kAsScan), collector);
+    return WalkTree(fs, op, source, nullptr, outside, SplitWalkRules(ListingAlert::kAsScan),
+                    collector);
 }
 
 }  // namespace tessaline

@@ -169,9 +169,9 @@ class SourceFiles {
     std::vector<std::string> tooLarge_;
 };
 
-// Collects every file below the source in walk order, with the trail of a placing run into the
-// target (none when empty). False after the alert of the first failure; a folder that cannot be
-// listed is named as the scan of sizes names it.
+// Collects every file below the source in walk order, a folder link into the target (none when
+// empty) refused as a placing run refuses it. False after the alert of the first failure; a folder
+// that cannot be listed is named as the scan of sizes names it.
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
                         const std::string& targetFolder, SourceFiles& files);
 

@@ -14,7 +14,6 @@
 #include "core/PathRules.h"
 #include "core/SystemError.h"
 #include "core/TreeWalk.h"
-#include "core/WalkTrail.h"
 #include "split/DiskOrder.h"
 #include "split/SplitRules.h"
 
@@ -50,10 +49,10 @@ class Verification {
 
     // The files of the tree below top, which stand for the source's at the same paths: the
     // target of a copy, or one disk folder of a split.
-    bool CheckTarget(const HeldFolder& top, WalkTrail& trail);
+    bool CheckTarget(const HeldFolder& top, const std::vector<const HeldFolder*>& outside);
     // Every source file that no target file was a link of, and for a copy every source folder
     // the target lacks; then the target's folders that no source folder stands for.
-    bool FindMissing(const HeldFolder& top, WalkTrail& trail);
+    bool FindMissing(const HeldFolder& top, const std::vector<const HeldFolder*>& outside);
 
     void Differs(const std::string& what, const std::string& path) {
         ++differences_;
@@ -68,35 +67,35 @@ class Verification {
       public:
         FileVisit(Verification& verification, bool target)
             : verification_(verification), target_(target) {}
-        bool EnterFolder(const WalkLevel& level) override {
-            if (level.depth > 0) verification_.MeetFolder(level, target_);
+        bool EnterFolder(WalkLevel& level) override {
+            if (level.Depth() > 0) verification_.MeetFolder(level, target_);
             if (target_) {
                 // The source folder at the same place, held beside it: the source's files are
                 // read by name in it, never by a path of names joined again.
-                sources_.resize(level.depth);
+                sources_.resize(level.Depth());
                 HeldFolder source;
-                if (!verification_.OpenSourceFolder(level.depth == 0 ? nullptr : &sources_.back(),
-                                                    level.name, source))
+                if (!verification_.OpenSourceFolder(level.Depth() == 0 ? nullptr : &sources_.back(),
+                                                    level.Name(), source))
                     return false;
                 sources_.push_back(std::move(source));
             }
-            holds_.resize(level.depth);
-            if (level.depth > 0) holds_.back() = true;
+            holds_.resize(level.Depth());
+            if (level.Depth() > 0) holds_.back() = true;
             holds_.push_back(false);
             return true;
         }
-        bool LeaveFolder(const WalkLevel& level) override {
-            if (!target_ && level.depth > 0 && !holds_[level.depth])
+        bool LeaveFolder(WalkLevel& level) override {
+            if (!target_ && level.Depth() > 0 && !holds_[level.Depth()])
                 verification_.MeetEmptySource(level);
             return true;
         }
-        bool VisitFiles(const WalkLevel& level, const std::vector<FileEntry>& files) override {
+        bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
             if (!files.empty()) holds_.back() = true;
             for (const FileEntry& file : files) {
-                const std::string relative = JoinRelative(level.relative, file.cFileName);
+                const std::string relative = JoinRelative(level.Relative(), file.cFileName);
                 if (!target_) {
-                    verification_.CountSource(level.folder.PathOf(file.cFileName), relative);
-                } else if (!verification_.CheckFile(level.folder, sources_.back(), file,
+                    verification_.CountSource(level.Folder().PathOf(file.cFileName), relative);
+                } else if (!verification_.CheckFile(level.Folder(), sources_.back(), file,
                                                     relative)) {
                     return false;
                 }
@@ -133,17 +132,18 @@ class Verification {
 
     // A split leaves out a source folder that holds nothing, unless it was asked to make it.
     void MeetEmptySource(const WalkLevel& level) {
-        if (layout_ == Layout::kSplit && emptyFolders_ && targetFolders_.count(level.relative) == 0)
-            Differs("Missing folder: ", level.folder.Path());
+        if (layout_ == Layout::kSplit && emptyFolders_ &&
+            targetFolders_.count(level.Relative()) == 0)
+            Differs("Missing folder: ", level.Folder().Path());
     }
 
     void MeetFolder(const WalkLevel& level, bool target) {
         if (target) {
-            targetFolders_.emplace(level.relative, level.folder.Path());
+            targetFolders_.emplace(level.Relative(), level.Folder().Path());
         } else {
-            sourceFolders_.insert(level.relative);
-            if (layout_ == Layout::kCopy && targetFolders_.count(level.relative) == 0)
-                Differs("Missing folder: ", level.folder.Path());
+            sourceFolders_.insert(level.Relative());
+            if (layout_ == Layout::kCopy && targetFolders_.count(level.Relative()) == 0)
+                Differs("Missing folder: ", level.Folder().Path());
         }
     }
     void CountSource(const std::string& path, const std::string& relative) {
@@ -152,12 +152,12 @@ class Verification {
     }
     bool CheckFile(const HeldFolder& folder, const HeldFolder& sourceFolder, const FileEntry& file,
                    const std::string& relative);
-    bool Walk(const HeldFolder& top, WalkTrail& trail, bool target) {
+    bool Walk(const HeldFolder& top, const std::vector<const HeldFolder*>& outside, bool target) {
         WalkRules rules;
         rules.order = SortListingByName;
         rules.withSizes = target && diskCapacity_ != 0;
         FileVisit visit(*this, target);
-        return WalkTree(fs_, op_, top, trail, rules, visit);
+        return WalkTree(fs_, op_, top, nullptr, outside, rules, visit);
     }
 
     FileSystem& fs_;
@@ -216,18 +216,20 @@ bool Verification::CheckFile(const HeldFolder& folder, const HeldFolder& sourceF
     return true;
 }
 
-bool Verification::CheckTarget(const HeldFolder& top, WalkTrail& trail) {
+bool Verification::CheckTarget(const HeldFolder& top,
+                               const std::vector<const HeldFolder*>& outside) {
     diskFiles_ = 0;
     diskBytes_ = 0;
-    if (!Walk(top, trail, true)) return false;
+    if (!Walk(top, outside, true)) return false;
     if (layout_ == Layout::kSplit && diskFiles_ == 0) Differs("Empty disk folder: ", top.Path());
     if (layout_ == Layout::kSplit && diskCapacity_ != 0 && diskBytes_ > diskCapacity_)
         Differs("Over the disk size: ", top.Path());
     return true;
 }
 
-bool Verification::FindMissing(const HeldFolder& top, WalkTrail& trail) {
-    if (!Walk(top, trail, false)) return false;
+bool Verification::FindMissing(const HeldFolder& top,
+                               const std::vector<const HeldFolder*>& outside) {
+    if (!Walk(top, outside, false)) return false;
     for (const auto& [relative, path] : targetFolders_)
         if (sourceFolders_.count(relative) == 0) Differs("Extra folder: ", path);
     return true;
@@ -274,9 +276,8 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
     {
         HeldFolder top;
         if (!OpenTopFolder(fs, op, target, top)) return false;
-        WalkTrail trail(fs);
         if (layout == Layout::kCopy) {
-            if (!verification.CheckTarget(top, trail)) return false;
+            if (!verification.CheckTarget(top, {})) return false;
         } else {
             FolderListing disks;
             if (!ListHeldFolder(fs, op, top, false, disks)) return false;
@@ -284,7 +285,6 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
             // Nothing but disk folders belongs at the top of a split.
             for (const FileEntry& file : disks.files)
                 verification.Differs("Extra: ", top.PathOf(file.cFileName));
-            WalkTrail::Step topStep(trail, top);
             for (const FileEntry& disk : disks.folders) {
                 if (!IsDiskFolderName(disk.cFileName)) {
                     verification.Differs("Extra folder: ", top.PathOf(disk.cFileName));
@@ -292,15 +292,14 @@ bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceTex
                 }
                 HeldFolder held;
                 if (!OpenHeldSubfolder(fs, op, top, disk.cFileName, false, held)) return false;
-                if (!verification.CheckTarget(held, trail)) return false;
+                if (!verification.CheckTarget(held, {&top})) return false;
             }
         }
     }
     {
         HeldFolder top;
         if (!OpenTopFolder(fs, op, source, top)) return false;
-        WalkTrail trail(fs);
-        if (!verification.FindMissing(top, trail)) return false;
+        if (!verification.FindMissing(top, {})) return false;
     }
 
     const std::string files = Counted(verification.SourceFiles(), "source file");
