@@ -15,9 +15,6 @@ std::unique_ptr<FileSystem> MakeProgramFileSystem();
 // The threads a command works in unless --jobs says: on a POSIX host one for each processor
 // the process may run on, at most 8; on Windows 1.
 unsigned DefaultJobs();
-// The threads the program's file system takes: the jobs asked for where its layer is safe to
-// share, else 1 (Windows: its layer keeps one thread).
-unsigned UsableJobs(unsigned asked);
 
 // A folder as typed, in the form the jobs take: on a POSIX host made absolute against the
 // working folder, resolved on its text and spelled as a drive path; on Windows as typed. An

@@ -94,8 +94,6 @@ unsigned DefaultJobs() {
                                                            : kMostDefaultJobs;
 }
 
-unsigned UsableJobs(unsigned asked) { return asked; }
-
 bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
     folderText.clear();
     if (typed.empty()) return true;

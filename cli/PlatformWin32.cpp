@@ -52,12 +52,8 @@ std::string ShownRelativePath(const std::string& relative) { return relative; }
 
 // A console, not merely a character device: NUL is one too.
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+// Not measured on Windows itself yet: one thread unless asked.
 unsigned DefaultJobs() { return 1; }
-
-unsigned UsableJobs(unsigned asked) {
-    (void)asked;
-    return 1;
-}
 
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 

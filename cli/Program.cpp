@@ -61,9 +61,9 @@ class Run {
               reporting_, [this] { Step(); }, [this] { Listed(); }),
           op_(line.dryRun ? Answer::kUnasked : line.answer, line.quiet, progress_, StopAsked),
           // A line for each entry, or a dry run's counts, come in the order of one thread.
-          jobs_(line.dryRun || line.verbose
-                    ? 1
-                    : UsableJobs(line.jobs != 0 ? line.jobs : DefaultJobs())) {}
+          jobs_(line.dryRun || line.verbose ? 1
+                : line.jobs != 0            ? line.jobs
+                                            : DefaultJobs()) {}
 
     int Execute() {
         std::vector<std::string> folders;

@@ -3,6 +3,8 @@
 
 #include <direct.h>
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "core/FolderWalk.h"
@@ -17,8 +19,16 @@ namespace {
 using CreateHardLinkFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
 
 // Older systems have no CreateHardLinkA: it is looked up at run time, not bound at start-up.
-CreateHardLinkFunction createHardLinkSlot = nullptr;
-unsigned hardLinkLookups = 0;
+std::atomic<CreateHardLinkFunction> createHardLinkSlot{nullptr};
+std::atomic<unsigned> hardLinkLookups{0};
+
+// Under Wine, the folder whose files this thread deleted last and the path it resolves to.
+struct ResolvedFolder {
+    const void* fileSystem = nullptr;
+    std::string folder;
+    std::string resolved;
+};
+thread_local ResolvedFolder resolvedFolder;
 
 void CopyEntry(const WIN32_FIND_DATAA& data, FileEntry& entry) {
     entry.dwFileAttributes = data.dwFileAttributes;
@@ -230,15 +240,16 @@ bool Win32FileSystem::DeleteFileA(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) return false;
     // A job deletes a folder's files one after another: its resolved path is looked up once.
     const std::string folder = path.substr(0, slash + (slash == 2 ? 1 : 0));
-    if (folder != resolvedFolderOf_) {
-        if (!SystemName(folder, resolvedFolder_)) resolvedFolder_.clear();
-        if (!resolvedFolder_.empty() && resolvedFolder_.back() != '\\')
-            resolvedFolder_.push_back('\\');
-        resolvedFolderOf_ = folder;
+    ResolvedFolder& last = resolvedFolder;
+    if (last.fileSystem != this || folder != last.folder) {
+        if (!SystemName(folder, last.resolved)) last.resolved.clear();
+        if (!last.resolved.empty() && last.resolved.back() != '\\') last.resolved.push_back('\\');
+        last.fileSystem = this;
+        last.folder = folder;
     }
     std::string resolved;
-    if (!SystemNameOf(file, resolved) || resolvedFolder_.empty() ||
-        ::lstrcmpiA(resolved.c_str(), (resolvedFolder_ + path.substr(slash + 1)).c_str()) != 0) {
+    if (!SystemNameOf(file, resolved) || last.resolved.empty() ||
+        ::lstrcmpiA(resolved.c_str(), (last.resolved + path.substr(slash + 1)).c_str()) != 0) {
         ::CloseHandle(file);
         ::SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return false;
@@ -274,19 +285,20 @@ bool Win32FileSystem::GetFileSystemName(const std::string& driveRoot, std::strin
 }
 
 bool Win32FileSystem::FindCreateHardLinkA() {
-    if (createHardLinkSlot == nullptr) {
+    if (createHardLinkSlot.load() == nullptr) {
         ++hardLinkLookups;
         createHardLinkSlot = Kernel32Function<CreateHardLinkFunction>("CreateHardLinkA");
     }
-    return createHardLinkSlot != nullptr;
+    return createHardLinkSlot.load() != nullptr;
 }
 
 bool Win32FileSystem::CreateHardLinkA(const std::string& newLink, const std::string& existing) {
-    if (createHardLinkSlot == nullptr) {
+    const CreateHardLinkFunction createHardLink = createHardLinkSlot.load();
+    if (createHardLink == nullptr) {
         ::SetLastError(ERROR_PROC_NOT_FOUND);
         return false;
     }
-    return createHardLinkSlot(newLink.c_str(), existing.c_str(), nullptr) != 0;
+    return createHardLink(newLink.c_str(), existing.c_str(), nullptr) != 0;
 }
 
 bool Win32FileSystem::FormatSystemMessage(std::uint32_t code, std::string& text) {
@@ -354,9 +366,28 @@ bool Win32FileSystem::GetFileIdentity(const std::string& path, FileIdentity& ide
     return IdentityOf(path, 0, identity);
 }
 
+class Win32FileSystem::TableLock {
+  public:
+    TableLock() { ::InitializeCriticalSection(&section_); }
+    ~TableLock() { ::DeleteCriticalSection(&section_); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    void lock() { ::EnterCriticalSection(&section_); }
+    void unlock() { ::LeaveCriticalSection(&section_); }
+
+  private:
+    CRITICAL_SECTION section_;
+};
+
+Win32FileSystem::Win32FileSystem() : tableLock_(std::make_unique<TableLock>()) {}
+
+Win32FileSystem::~Win32FileSystem() = default;
+
 void Win32FileSystem::PinCloser::operator()(void* pin) const { ::CloseHandle(pin); }
 
+// A folder's entry stays where it is until its own thread closes it: only the lookup locks.
 const Win32FileSystem::PinnedFolder* Win32FileSystem::Find(FolderHandle folder) {
+    const std::lock_guard<TableLock> lock(*tableLock_);
     const auto found = folders_.find(folder);
     if (found != folders_.end()) return &found->second;
     ::SetLastError(ERROR_INVALID_HANDLE);
@@ -372,6 +403,7 @@ bool Win32FileSystem::EntryPath(FolderHandle folder, const std::string& name, st
 
 FileSystem::FolderHandle Win32FileSystem::Hold(void* pin, std::string path) {
     if (pin == INVALID_HANDLE_VALUE) return kInvalidFolderHandle;
+    const std::lock_guard<TableLock> lock(*tableLock_);
     folders_[++lastFolder_] = PinnedFolder{std::unique_ptr<void, PinCloser>(pin), std::move(path)};
     return lastFolder_;
 }
@@ -403,7 +435,16 @@ FileSystem::FolderHandle Win32FileSystem::OpenSubfolder(FolderHandle folder,
     return Hold(pin, std::move(path));
 }
 
-void Win32FileSystem::CloseFolder(FolderHandle folder) { folders_.erase(folder); }
+void Win32FileSystem::CloseFolder(FolderHandle folder) {
+    PinnedFolder closed;
+    {
+        const std::lock_guard<TableLock> lock(*tableLock_);
+        const auto found = folders_.find(folder);
+        if (found == folders_.end()) return;
+        closed = std::move(found->second);
+        folders_.erase(found);
+    }
+}
 
 FileSystem::FindHandle Win32FileSystem::FindFirstInFolder(FolderHandle folder, bool withSizes,
                                                           FileEntry& entry) {

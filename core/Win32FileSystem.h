@@ -9,8 +9,15 @@
 
 namespace tessaline {
 
+// The command line's threads may share one: its table of open folders takes turns, and the
+// rest is the platform's, whose last error is each thread's own.
 class Win32FileSystem : public FileSystem {
   public:
+    Win32FileSystem();
+    ~Win32FileSystem() override;
+    Win32FileSystem(const Win32FileSystem&) = delete;
+    Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
     FindHandle FindFirstFileA(const std::string& pattern, FileEntry& entry) override;
     bool FindNextFileA(FindHandle handle, FileEntry& entry) override;
     void FindClose(FindHandle handle) override;
@@ -71,11 +78,11 @@ class Win32FileSystem : public FileSystem {
     bool EntryPath(FolderHandle folder, const std::string& name, std::string& path);
     FolderHandle Hold(void* pin, std::string path);
 
+    // A critical section, which leaves the last error alone.
+    class TableLock;
+    std::unique_ptr<TableLock> tableLock_;
     std::map<FolderHandle, PinnedFolder> folders_;
     FolderHandle lastFolder_ = 0;
-    // Under Wine, the folder whose files were deleted last and the path it resolves to.
-    std::string resolvedFolderOf_;
-    std::string resolvedFolder_;
 };
 
 }  // namespace tessaline

@@ -24,7 +24,7 @@ namespace tessaline::testing {
 inline constexpr std::uint32_t kErrorProcNotFound = 127;
 
 #ifdef _WIN32
-// The Win32 layer keeps one thread, and a real lock's calls could clear its last error.
+// Its tests under Win32 keep one thread, and a real lock's calls could clear the last error.
 struct CallMutex {
     void lock() {}
     void unlock() {}
