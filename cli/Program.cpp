@@ -45,7 +45,7 @@ std::string Counted(std::uint64_t count, const std::string& noun) {
 
 // One command on this platform's file system, through the layers in front of it: one that makes
 // nothing in a dry run, one that stops the run when a stop signal came, one that tells each
-// change, and the one that counts for the progress display.
+// change where they are shown or counted, and the one that counts for the progress display.
 class Run {
   public:
     explicit Run(const CommandLine& line)
@@ -53,12 +53,19 @@ class Run {
           fs_(MakeProgramFileSystem()),
           dryRun_(line.dryRun ? std::make_unique<DryRunFileSystem>(*fs_) : nullptr),
           stopping_(dryRun_ != nullptr ? *dryRun_ : *fs_, StopAsked),
-          reporting_(stopping_,
-                     [this](Change change, const std::string& path) { Changed(change, path); }),
+          // Only where a change is shown or counted: its table of paths is a lock that every
+          // thread's every change would take.
+          reporting_(
+              line.verbose || line.dryRun
+                  ? std::make_unique<ReportingFileSystem>(
+                        stopping_,
+                        [this](Change change, const std::string& path) { Changed(change, path); })
+                  : nullptr),
           progress_(!line.quiet && StandardErrorIsTerminal(), stderr, ProgressDisplay::Clock::now,
                     TerminalColumns()),
           counting_(
-              reporting_, [this] { Step(); }, [this] { Listed(); }),
+              reporting_ != nullptr ? static_cast<FileSystem&>(*reporting_) : stopping_,
+              [this] { Step(); }, [this] { Listed(); }),
           op_(line.dryRun ? Answer::kUnasked : line.answer, line.quiet, progress_, StopAsked),
           // A line for each entry, or a dry run's counts, come in the order of one thread.
           jobs_(line.dryRun || line.verbose ? 1
@@ -254,13 +261,15 @@ class Run {
         progress_.AdvanceTo(done);
     }
 
-    void Listed() { listed_.fetch_add(1, std::memory_order_relaxed); }
+    void Listed() {
+        if (progress_.Enabled()) listed_.fetch_add(1, std::memory_order_relaxed);
+    }
 
     const CommandLine& line_;
     std::unique_ptr<FileSystem> fs_;
     std::unique_ptr<DryRunFileSystem> dryRun_;
     StoppingFileSystem stopping_;
-    ReportingFileSystem reporting_;
+    std::unique_ptr<ReportingFileSystem> reporting_;
     ProgressDisplay progress_;
     CountingFileSystem counting_;
     ConsoleOperator op_;
