@@ -4,8 +4,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <vector>
 
 #include "core/PosixFileSystem.h"
@@ -32,18 +34,26 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
 }  // namespace
 
 void PosixFileSystem::MakeRoomForDescriptor() {
-    while (heldDescriptors_ >= kMostHeldDescriptors) {
-        // The top folders are never let go: they could only be taken again by path.
-        Folder* oldest = nullptr;
-        // Nor one a call is using now, on this thread or another.
-        for (auto& [handle, folder] : folders_)
-            if (folder->fd >= 0 && folder->parent != kInvalidFolderHandle && folder->pins == 0 &&
-                (oldest == nullptr || folder->depth < oldest->depth ||
-                 (folder->depth == oldest->depth && folder->lastUse < oldest->lastUse)))
-                oldest = folder.get();
-        if (oldest == nullptr) return;
-        ::close(oldest->fd);
-        oldest->fd = -1;
+    if (heldDescriptors_ < kMostHeldDescriptors) return;
+    // The top folders are never let go: they could only be taken again by path. Nor one a call
+    // is using now, on this thread or another.
+    std::vector<Folder*> idle;
+    for (auto& [handle, folder] : folders_)
+        if (folder->fd >= 0 && folder->parent != kInvalidFolderHandle && folder->pins == 0)
+            idle.push_back(folder.get());
+    // A quarter of them at once, the shallowest and then the least used first: a tree deeper
+    // than the limit then costs one look over every folder held for many openings, not for each.
+    const std::size_t over = heldDescriptors_ - kMostHeldDescriptors + 1;
+    const std::size_t count = std::min(idle.size(), over + kMostHeldDescriptors / 4);
+    const auto sooner = [](const Folder* a, const Folder* b) {
+        return a->depth < b->depth || (a->depth == b->depth && a->lastUse < b->lastUse);
+    };
+    if (count < idle.size())
+        std::nth_element(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(count),
+                         idle.end(), sooner);
+    for (std::size_t n = 0; n < count; ++n) {
+        ::close(idle[n]->fd);
+        idle[n]->fd = -1;
         --heldDescriptors_;
     }
 }
