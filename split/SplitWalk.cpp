@@ -330,8 +330,12 @@ void SourceFiles::Add(std::string_view name, std::uint64_t size, const std::stri
 }
 
 std::string SourceFiles::FolderPath(std::uint32_t folder) const {
+    // Appended in place: a path thousands of folders deep costs its length, not its square.
     std::string path;
-    for (const Step& step : FolderSteps(folder)) path = BelowFolder(path, step.name);
+    for (const Step& step : FolderSteps(folder)) {
+        if (!path.empty()) path += '\\';
+        path += step.name;
+    }
     return path;
 }
 

@@ -101,7 +101,9 @@ struct Tree {
     std::function<void(const HostFolder&)> make;
     // Split's disk size: many disks.
     std::uint64_t diskSize = 64 * 1024;
-    // The chain is Copy's and Clean's only: Split's run over it takes minutes in this build.
+    // The chain is Copy's and Clean's only: each of Split's disks holds the whole chain again,
+    // and past the descriptor budget every folder taken again costs a look at all those held,
+    // which takes minutes in this build.
     bool split = true;
 };
 
