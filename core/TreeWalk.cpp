@@ -61,6 +61,7 @@ class Walk {
     struct Task {
         WalkLevel* parent;
         FileEntry subfolder;
+        std::size_t index;
     };
     struct Outside {
         const HeldFolder* folder;
@@ -85,7 +86,7 @@ class Walk {
                 task = std::move(tasks_.back());
                 tasks_.pop_back();
             }
-            if (!Subfolder(*task.parent, task.subfolder)) {
+            if (!Subfolder(*task.parent, task.subfolder, task.index)) {
                 Fail();
                 return;
             }
@@ -126,7 +127,7 @@ class Walk {
         return false;
     }
 
-    bool Subfolder(WalkLevel& parent, const FileEntry& subfolder) {
+    bool Subfolder(WalkLevel& parent, const FileEntry& subfolder, std::size_t index) {
         const bool link = IsFolderLink(subfolder);
         if (link && rules_.links == FolderLinks::kNever)
             return visitor_.AfterFolder(parent, subfolder) && Done(parent);
@@ -144,7 +145,8 @@ class Walk {
             op_.ShowAlert("Folder " + op_.ShownPath(child.Path()) + " is on another file system.");
             return false;
         }
-        auto level = std::make_unique<WalkLevel>(parent, std::move(child), subfolder, identity);
+        auto level =
+            std::make_unique<WalkLevel>(parent, std::move(child), subfolder, index, identity);
         WalkLevel& held = *level;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -171,8 +173,8 @@ class Walk {
             level.pending_.fetch_add(folders.size(), std::memory_order_relaxed);
             const std::lock_guard<std::mutex> lock(mutex_);
             // Taken last first: the first subfolder is the next one taken.
-            for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-                tasks_.push_back({&level, std::move(*folder)});
+            for (std::size_t index = folders.size(); index-- > 0;)
+                tasks_.push_back({&level, std::move(folders[index]), index});
             if (folders.size() > 1)
                 wake_.notify_all();
             else
@@ -226,7 +228,7 @@ WalkLevel::WalkLevel(Walk& walk, const HeldFolder& top, const HeldFolder* paired
     : walk_(walk), folder_(&top), paired_(pairedTop), identity_(identity) {}
 
 WalkLevel::WalkLevel(WalkLevel& parent, HeldFolder folder, const FileEntry& entry,
-                     const FileIdentity& identity)
+                     std::size_t index, const FileIdentity& identity)
     : walk_(parent.walk_),
       parent_(&parent),
       ownFolder_(std::move(folder)),
@@ -234,6 +236,7 @@ WalkLevel::WalkLevel(WalkLevel& parent, HeldFolder folder, const FileEntry& entr
       entry_(entry),
       relative_(BelowTop(parent.relative_, entry.cFileName)),
       depth_(parent.depth_ + 1),
+      index_(index),
       identity_(identity) {}
 
 void WalkLevel::Pair(HeldFolder paired) {

@@ -43,7 +43,7 @@ class WalkLevel {
   public:
     WalkLevel(Walk& walk, const HeldFolder& top, const HeldFolder* pairedTop,
               const FileIdentity& identity);
-    WalkLevel(WalkLevel& parent, HeldFolder folder, const FileEntry& entry,
+    WalkLevel(WalkLevel& parent, HeldFolder folder, const FileEntry& entry, std::size_t index,
               const FileIdentity& identity);
     WalkLevel(const WalkLevel&) = delete;
     WalkLevel& operator=(const WalkLevel&) = delete;
@@ -59,6 +59,9 @@ class WalkLevel {
     // In its parent; empty for the top.
     const std::string& Name() const { return entry_.cFileName; }
     std::size_t Depth() const { return depth_; }
+    // Its place among its parent's subfolders in the walk's order, from 0; 0 for the top. On
+    // several workers the subfolders are entered in any order: this is where each one stands.
+    std::size_t Index() const { return index_; }
     // As the walk opened it.
     const FileIdentity& Identity() const { return identity_; }
     WalkLevel* Parent() const { return parent_; }
@@ -78,6 +81,7 @@ class WalkLevel {
     FileEntry entry_;
     std::string relative_;
     std::size_t depth_ = 0;
+    std::size_t index_ = 0;
     FileIdentity identity_;
     // Its own listing plus each subfolder still to be done.
     std::atomic<std::size_t> pending_{1};

@@ -70,15 +70,14 @@ class SharedPlacer {
     // source itself.
     DiskNode& NodeOf(DiskNode& disk, std::uint32_t folder) {
         DiskNode* node = &disk;
-        std::string relative;
         for (const SourceFiles::Step& step : files_.FolderSteps(folder)) {
-            relative = relative.empty() ? step.name : relative + "\\" + step.name;
             std::unique_ptr<DiskNode>& child = node->children[step.name];
             if (!child) {
                 child = std::make_unique<DiskNode>();
                 child->parent = node;
                 child->name = step.name;
-                child->relative = relative;
+                // From the parent's path, so that a deep chain costs its depth once per folder.
+                child->relative = BelowFolder(node->relative, step.name);
                 child->identity = step.identity;
             }
             node = child.get();

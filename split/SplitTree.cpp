@@ -510,7 +510,8 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     if (order == SplitOrder::kKeep && !shared) {
         if (!ScanSizes(fs, op, source, scan)) return false;
     } else {
-        if (!CollectSourceFiles(fs, op, source, target, files)) return false;
+        // The listing is shared out whatever the placing does: it ends as one thread's.
+        if (!CollectSourceFiles(fs, op, source, target, files, options.workers)) return false;
         total = files.Total();
     }
     const std::int32_t estimate = EstimateDiskCount(total, capacity);

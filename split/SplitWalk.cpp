@@ -1,10 +1,14 @@
 // The walk of a Split run, and the files it meets kept for a plan or for first-fit.
 #include "split/SplitWalk.h"
 
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "core/FolderPair.h"
 #include "core/Multibyte.h"
+#include "core/SharedOperator.h"
 #include "core/SystemError.h"
 #include "split/DiskOrder.h"
 #include "split/SplitRules.h"
@@ -44,6 +48,126 @@ class Collector : public TreeVisitor {
     FileSystem& fs_;
     Operator& op_;
     SourceFiles& files_;
+};
+
+// A folder's listing as a shared walk meets it, kept until the walk is done and its files can
+// go into SourceFiles in the order one thread meets them.
+struct ListedFolder {
+    std::string name;
+    FileIdentity identity;
+    std::size_t index = 0;  // among its parent's subfolders, in walk order
+    std::string names;      // its files' names end to end
+    std::vector<std::uint32_t> nameLengths;
+    std::vector<std::uint64_t> sizes;  // rounded
+    std::vector<FileIdentity> identities;
+    std::vector<ListedFolder*> subfolders;  // as the threads entered them
+};
+
+// The collecting on several threads: each folder's files are read by the thread that listed it,
+// into the folder's own listing.
+class SharedCollector : public TreeVisitor {
+  public:
+    SharedCollector(FileSystem& fs, Operator& op, bool keepIdentities)
+        : fs_(fs), op_(op), keepIdentities_(keepIdentities) {}
+
+    bool EnterFolder(WalkLevel& level) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ListedFolder& folder = folders_.emplace_back();
+        folder.name = level.Name();
+        folder.identity = level.Identity();
+        folder.index = level.Index();
+        // The parent stays open, and in open_, until everything below it is done.
+        if (level.Parent() != nullptr) open_.at(level.Parent())->subfolders.push_back(&folder);
+        open_.emplace(&level, &folder);
+        return true;
+    }
+
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
+        ListedFolder* folder = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            folder = open_.at(&level);
+        }
+        folder->nameLengths.reserve(files.size());
+        folder->sizes.reserve(files.size());
+        for (const FileEntry& file : files) {
+            folder->names += file.cFileName;
+            folder->nameLengths.push_back(static_cast<std::uint32_t>(file.cFileName.size()));
+            folder->sizes.push_back(RoundedSize(file, SplitBlockSize));
+        }
+        if (!keepIdentities_) return true;
+        folder->identities.reserve(files.size());
+        for (const FileEntry& file : files) {
+            FileIdentity identity;
+            if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, identity)) {
+                ReportLastError(
+                    op_, fs_,
+                    "Unable to read file " + op_.ShownPath(level.Folder().PathOf(file.cFileName)));
+                return false;
+            }
+            folder->identities.push_back(identity);
+        }
+        return true;
+    }
+
+    bool LeaveFolder(WalkLevel& level) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_.erase(&level);
+        return true;
+    }
+
+    // Once the walk is done: every listing into files, folders depth first and each folder's
+    // subfolders in walk order, each listing let go of once it is in.
+    void Feed(SourceFiles& files) {
+        if (folders_.empty()) return;
+        std::size_t count = 0;
+        std::size_t nameBytes = 0;
+        for (const ListedFolder& folder : folders_) {
+            count += folder.sizes.size();
+            nameBytes += folder.names.size();
+        }
+        files.Reserve(count, nameBytes);
+        // Each folder on the way down, and the next of its subfolders to go in.
+        std::vector<std::pair<ListedFolder*, std::size_t>> path;
+        const auto enter = [&](ListedFolder& folder) {
+            files.EnterFolder(folder.name, folder.identity);
+            std::size_t offset = 0;
+            for (std::size_t file = 0; file < folder.sizes.size(); ++file) {
+                const std::uint32_t length = folder.nameLengths[file];
+                files.AddFile(std::string_view(folder.names).substr(offset, length),
+                              folder.sizes[file]);
+                offset += length;
+            }
+            for (const FileIdentity& identity : folder.identities) files.AddIdentity(identity);
+            std::string().swap(folder.names);
+            std::vector<std::uint32_t>().swap(folder.nameLengths);
+            std::vector<std::uint64_t>().swap(folder.sizes);
+            std::vector<FileIdentity>().swap(folder.identities);
+            std::sort(
+                folder.subfolders.begin(), folder.subfolders.end(),
+                [](const ListedFolder* a, const ListedFolder* b) { return a->index < b->index; });
+            path.emplace_back(&folder, 0);
+        };
+        enter(folders_.front());
+        while (!path.empty()) {
+            ListedFolder& folder = *path.back().first;
+            const std::size_t next = path.back().second++;
+            if (next < folder.subfolders.size()) {
+                enter(*folder.subfolders[next]);
+                continue;
+            }
+            files.LeaveFolder();
+            path.pop_back();
+        }
+    }
+
+  private:
+    FileSystem& fs_;
+    Operator& op_;
+    const bool keepIdentities_;
+    std::mutex mutex_;                  // folders_ and open_, and each folder's subfolders
+    std::deque<ListedFolder> folders_;  // the top first; entries stay put as it grows
+    std::unordered_map<const WalkLevel*, ListedFolder*> open_;
 };
 
 bool IsMissing(std::uint32_t code) {
@@ -174,24 +298,44 @@ void SourceFiles::LeaveFolder() {
 }
 
 void SourceFiles::AddFolder(const std::string& relativePath, const std::vector<FileEntry>& files) {
-    if (files.empty()) return;
+    for (const FileEntry& file : files)
+        Add(file.cFileName, RoundedSize(file, SplitBlockSize), &relativePath);
+}
+
+void SourceFiles::AddFile(std::string_view name, std::uint64_t roundedSize) {
+    Add(name, roundedSize, nullptr);
+}
+
+void SourceFiles::Reserve(std::size_t count, std::size_t nameBytes) {
+    sizes_.reserve(sizes_.size() + count);
+    fileFolders_.reserve(fileFolders_.size() + count);
+    if (keepIdentities_) identities_.reserve(identities_.size() + count);
+    if (!keepNames_) return;
+    files_.reserve(files_.size() + count);
+    text_.reserve(text_.size() + nameBytes);
+}
+
+void SourceFiles::Add(std::string_view name, std::uint64_t size, const std::string* relativePath) {
     const std::uint32_t folder = open_.empty() ? 0 : open_.back();
-    for (const FileEntry& file : files) {
-        const std::uint64_t size = RoundedSize(file, SplitBlockSize);
-        sizes_.push_back(size);
-        total_ = AddCapped(total_, size);
-        fileFolders_.push_back(folder);
-        if (keepNames_) {
-            files_.push_back({static_cast<std::uint32_t>(file.cFileName.size()), text_.size()});
-            text_ += file.cFileName;
-        }
-        if (size > capacity_) tooLarge_.push_back(BelowFolder(relativePath, file.cFileName));
+    sizes_.push_back(size);
+    total_ = AddCapped(total_, size);
+    fileFolders_.push_back(folder);
+    if (keepNames_) {
+        files_.push_back({static_cast<std::uint32_t>(name.size()), text_.size()});
+        text_ += name;
     }
+    if (size > capacity_)
+        tooLarge_.push_back(BelowFolder(
+            relativePath != nullptr ? *relativePath : FolderPath(folder), std::string(name)));
 }
 
 std::string SourceFiles::FolderPath(std::uint32_t folder) const {
+    // Appended in place: a path thousands of folders deep costs its length, not its square.
     std::string path;
-    for (const Step& step : FolderSteps(folder)) path = BelowFolder(path, step.name);
+    for (const Step& step : FolderSteps(folder)) {
+        if (!path.empty()) path += '\\';
+        path += step.name;
+    }
     return path;
 }
 
@@ -213,16 +357,25 @@ std::string SourceFiles::RelativePath(std::size_t file) const {
 }
 
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
-                        const std::string& targetFolder, SourceFiles& files) {
+                        const std::string& targetFolder, SourceFiles& files, unsigned workers) {
     HeldFolder source;
     HeldFolder target;
     if (!OpenTopFolder(fs, op, sourceFolder, source)) return false;
     if (!targetFolder.empty() && !OpenTopFolder(fs, op, targetFolder, target)) return false;
     std::vector<const HeldFolder*> outside;
     if (target.IsOpen()) outside.push_back(&target);
-    Collector collector(fs, op, files);
-    return WalkTree(fs, op, source, nullptr, outside, SplitWalkRules(ListingAlert::kAsScan),
-                    collector);
+    WalkRules rules = SplitWalkRules(ListingAlert::kAsScan);
+    if (workers <= 1) {
+        Collector collector(fs, op, files);
+        return WalkTree(fs, op, source, nullptr, outside, rules, collector);
+    }
+    rules.workers = workers;
+    SharedCollector collector(fs, op, files.KeepsIdentities());
+    const bool collected = WithSharedOperator(op, workers, [&](Operator& shared) {
+        return WalkTree(fs, shared, source, nullptr, outside, rules, collector);
+    });
+    if (collected) collector.Feed(files);
+    return collected;
 }
 
 }  // namespace tessaline

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/FileSystem.h"
@@ -101,6 +102,10 @@ class SourceFiles {
     void LeaveFolder();
     // Adds the current folder's files (relativePath below the source) in the order given.
     void AddFolder(const std::string& relativePath, const std::vector<FileEntry>& files);
+    // One file of the current folder, its size rounded already.
+    void AddFile(std::string_view name, std::uint64_t roundedSize);
+    // Room for this many more files and bytes of their names, taken at once.
+    void Reserve(std::size_t count, std::size_t nameBytes);
 
     // Each file's identity as well, for a run that looks for the files already placed.
     void KeepIdentities() { keepIdentities_ = true; }
@@ -150,6 +155,7 @@ class SourceFiles {
         std::size_t nameOffset;
     };
 
+    void Add(std::string_view name, std::uint64_t size, const std::string* relativePath);
     std::string Text(std::size_t offset, std::size_t length) const {
         return text_.substr(offset, length);
     }
@@ -171,8 +177,9 @@ class SourceFiles {
 
 // Collects every file below the source in walk order, a folder link into the target (none when
 // empty) refused as a placing run refuses it. False after the alert of the first failure; a folder
-// that cannot be listed is named as the scan of sizes names it.
+// that cannot be listed is named as the scan of sizes names it. On workers threads the walk is
+// shared, fs called from all of them, and files ends as one thread leaves it.
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
-                        const std::string& targetFolder, SourceFiles& files);
+                        const std::string& targetFolder, SourceFiles& files, unsigned workers = 1);
 
 }  // namespace tessaline

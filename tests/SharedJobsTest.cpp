@@ -22,6 +22,7 @@
 #include "copy/CopyTree.h"
 #include "core/PosixFileSystem.h"
 #include "split/SplitTree.h"
+#include "split/SplitWalk.h"
 #include "tests/support/ScriptedOperator.h"
 
 namespace tessaline::testing {
@@ -100,7 +101,9 @@ struct Tree {
     std::function<void(const HostFolder&)> make;
     // Split's disk size: many disks.
     std::uint64_t diskSize = 64 * 1024;
-    // The chain is Copy's and Clean's only: Split's run over it takes minutes in this build.
+    // The chain is Copy's and Clean's only: each of Split's disks holds the whole chain again,
+    // and past the descriptor budget every folder taken again costs a look at all those held,
+    // which takes minutes in this build.
     bool split = true;
 };
 
@@ -128,6 +131,16 @@ const std::vector<Tree>& Trees() {
              }
          },
          64 * 1024, false},
+        {"numbered_folders",
+         [](const HostFolder& top) {
+             // d1, d01 and d001 are equal in Split's order: they stay as the listing has them.
+             for (const char* name : {"d10", "d01", "d2", "d1", "d001", "d1x", "x", "d9"}) {
+                 HostFolder folder = top.Make(name);
+                 for (int file = 0; file < 5; ++file)
+                     folder.File("f" + std::to_string(file), 3000 + file * 1500);
+                 folder.Make("d1").File("g", 9000);
+             }
+         }},
         {"empty_folders",
          [](const HostFolder& top) {
              top.File("one", 10);
@@ -264,15 +277,17 @@ TEST_P(SharedJobsTest, CopyAndCleanLeaveWhatOneThreadLeaves) {
     }
 }
 
-TEST_P(SharedJobsTest, SplitInEitherOrderLeavesWhatOneThreadLeaves) {
+TEST_P(SharedJobsTest, SplitInEveryOrderLeavesWhatOneThreadLeaves) {
     if (!GetParam().split) GTEST_SKIP() << "too slow a tree for Split here";
-    for (SplitOrder order : {SplitOrder::kKeep, SplitOrder::kFewest}) {
+    for (SplitOrder order : {SplitOrder::kKeep, SplitOrder::kFewest, SplitOrder::kFolders}) {
         Picture first;
         std::vector<std::string> firstLog;
         SplitState firstState;
         for (unsigned workers : kWorkers) {
             SCOPED_TRACE("workers " + std::to_string(workers) +
-                         (order == SplitOrder::kKeep ? " keep" : " fewest"));
+                         (order == SplitOrder::kKeep     ? " keep"
+                          : order == SplitOrder::kFewest ? " fewest"
+                                                         : " folders"));
             const std::string target =
                 "split" + std::to_string(static_cast<int>(order)) + "_" + std::to_string(workers);
             MakeTarget(target);
@@ -308,6 +323,54 @@ TEST_P(SharedJobsTest, SplitInEitherOrderLeavesWhatOneThreadLeaves) {
             EXPECT_EQ(state.diskFolder, firstState.diskFolder);
             EXPECT_EQ(state.diskBytesUsed, firstState.diskBytesUsed);
         }
+    }
+}
+
+// What Split's collection keeps of a tree: every file's place, size, name and identity, every
+// folder's steps from the top, and the files too large for a disk.
+std::vector<std::string> Collected(const SourceFiles& files) {
+    std::vector<std::string> kept{"total " + std::to_string(files.Total())};
+    for (std::size_t file = 0; file < files.Count(); ++file) {
+        const FileIdentity& identity = files.Identities()[file];
+        kept.push_back("file " + files.RelativePath(file) + " " +
+                       std::to_string(files.Sizes()[file]) + " in " +
+                       std::to_string(files.FolderOf(file)) + " " +
+                       std::to_string(identity.volume) + ":" + std::to_string(identity.index));
+    }
+    for (std::size_t folder = 0; folder < files.FolderParents().size(); ++folder) {
+        std::string steps = "folder " + std::to_string(folder) + " in " +
+                            std::to_string(files.FolderParents()[folder]);
+        for (const SourceFiles::Step& step : files.FolderSteps(static_cast<std::uint32_t>(folder)))
+            steps += " " + step.name + "@" + std::to_string(step.identity.index);
+        kept.push_back(steps);
+    }
+    for (const std::string& path : files.TooLarge()) kept.push_back("too large " + path);
+    return kept;
+}
+
+TEST_P(SharedJobsTest, SplitCollectsWhatOneThreadCollects) {
+    std::vector<std::string> first;
+    for (unsigned workers : kWorkers) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        ScriptedOperator op;
+        // Small enough that some files are too large.
+        SourceFiles files(true, 4096);
+        files.KeepIdentities();
+        bool collected = false;
+        {
+            const DescriptorLimit limit(kDescriptors);
+            collected = CollectSourceFiles(*fs_, op, Drive("src"), "", files, workers);
+        }
+        ASSERT_TRUE(collected) << (op.Alerts().empty() ? "" : op.Alerts().front());
+        EXPECT_EQ(fs_->HeldDescriptors(), 0u);
+        ASSERT_EQ(files.Identities().size(), files.Count());
+        const std::vector<std::string> kept = Collected(files);
+        if (workers == 1) {
+            first = kept;
+            EXPECT_GT(files.Count(), 0u);
+            continue;
+        }
+        EXPECT_EQ(kept, first);
     }
 }
 
