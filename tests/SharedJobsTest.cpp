@@ -102,8 +102,7 @@ struct Tree {
     // Split's disk size: many disks.
     std::uint64_t diskSize = 64 * 1024;
     // The chain is Copy's and Clean's only: each of Split's disks holds the whole chain again,
-    // and past the descriptor budget every folder taken again costs a look at all those held,
-    // which takes minutes in this build.
+    // minutes of work in this build.
     bool split = true;
 };
 
