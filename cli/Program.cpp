@@ -131,6 +131,7 @@ class Run {
                 rules.layout = line_.layout;
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
                 rules.emptyFolders = line_.emptyFolders;
+                rules.workers = jobs_;
                 return RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
             }
             case Command::kNone:

@@ -2,16 +2,24 @@
 #include "verify/VerifyTree.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Counted.h"
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
+#include "core/SharedOperator.h"
 #include "core/SystemError.h"
 #include "core/TreeWalk.h"
 #include "split/DiskOrder.h"
@@ -36,6 +44,58 @@ void SortListingByName(FolderListing& listing) {
     SortByName(listing.folders);
 }
 
+// Where an entry comes in one thread's walk, as text that sorts in that order: its folder's key,
+// then a mark (a file's before a subfolder's) and its name, ended by a byte no name holds, so
+// that a name sorts before every longer one it begins, as in the listing.
+constexpr char kFileMark = '\x01';
+constexpr char kFolderMark = '\x02';
+
+std::string OrderKey(const std::string& folder, char mark, const std::string& name) {
+    std::string key;
+    key.reserve(folder.size() + name.size() + 2);
+    key += folder;
+    key += mark;
+    key += name;
+    key += '\0';
+    return key;
+}
+
+// Source-relative paths met below the target: true once a link of the source was met. Shared
+// out by hash, so that the threads of a walk seldom wait for one another.
+class PlacedFiles {
+  public:
+    // Whether a link of the source was met at relative before this one.
+    bool Link(const std::string& relative) {
+        Shard& shard = ShardOf(relative);
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        bool& linked = shard.placed[relative];
+        const bool before = linked;
+        linked = true;
+        return before;
+    }
+    // A file at relative that is not a link of its source.
+    void Other(const std::string& relative) {
+        Shard& shard = ShardOf(relative);
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        shard.placed.emplace(relative, false);
+    }
+    bool Has(const std::string& relative) {
+        Shard& shard = ShardOf(relative);
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        return shard.placed.count(relative) != 0;
+    }
+
+  private:
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, bool> placed;
+    };
+    Shard& ShardOf(const std::string& relative) {
+        return shards_[std::hash<std::string>{}(relative) % shards_.size()];
+    }
+    std::array<Shard, 64> shards_;
+};
+
 class Verification {
   public:
     Verification(FileSystem& fs, Operator& op, const std::string& source, Layout layout,
@@ -45,7 +105,8 @@ class Verification {
           source_(source),
           layout_(layout),
           diskCapacity_(rules.diskCapacity),
-          emptyFolders_(rules.emptyFolders) {}
+          emptyFolders_(rules.emptyFolders),
+          workers_(std::max(rules.workers, 1u)) {}
 
     // The files of the tree below top, which stand for the source's at the same paths: the
     // target of a copy, or one disk folder of a split.
@@ -54,6 +115,7 @@ class Verification {
     // the target lacks; then the target's folders that no source folder stands for.
     bool FindMissing(const HeldFolder& top, const std::vector<const HeldFolder*>& outside);
 
+    // On the thread that runs the command, between walks.
     void Differs(const std::string& what, const std::string& path) {
         ++differences_;
         op_.AppendLog(what + op_.ShownPath(path));
@@ -62,57 +124,92 @@ class Verification {
     std::uint64_t SourceFiles() const { return sourceFiles_; }
 
   private:
+    // What a walk keeps of a folder from its entry until it is left.
+    struct Place {
+        // Target walk: the source folder at the same place, held beside it, so that the
+        // source's files are read by name in it, never by a path of names joined again; closed
+        // where the source has none.
+        HeldFolder source;
+        // With several workers: the folder's key in one thread's order.
+        std::string order;
+        // Source walk: whether it holds a file or a folder.
+        std::atomic<bool> holds{false};
+    };
+
     // Each file of a tree in name order, then each subfolder.
     class FileVisit : public TreeVisitor {
       public:
-        FileVisit(Verification& verification, bool target)
-            : verification_(verification), target_(target) {}
+        FileVisit(Verification& verification, Operator& op, bool target)
+            : verification_(verification), op_(op), target_(target) {}
         bool EnterFolder(WalkLevel& level) override {
-            if (level.Depth() > 0) verification_.MeetFolder(level, target_);
-            if (target_) {
-                // The source folder at the same place, held beside it: the source's files are
-                // read by name in it, never by a path of names joined again.
-                sources_.resize(level.Depth());
-                HeldFolder source;
-                if (!verification_.OpenSourceFolder(level.Depth() == 0 ? nullptr : &sources_.back(),
-                                                    level.Name(), source))
-                    return false;
-                sources_.push_back(std::move(source));
+            Place* parent = level.Depth() == 0 ? nullptr : PlaceOf(*level.Parent());
+            auto place = std::make_unique<Place>();
+            if (parent != nullptr) {
+                parent->holds = true;
+                if (verification_.workers_ > 1)
+                    place->order = OrderKey(parent->order, kFolderMark, level.Name());
+                verification_.MeetFolder(op_, level, *place, target_);
             }
-            holds_.resize(level.Depth());
-            if (level.Depth() > 0) holds_.back() = true;
-            holds_.push_back(false);
+            if (target_ &&
+                !verification_.OpenSourceFolder(op_, parent == nullptr ? nullptr : &parent->source,
+                                                level.Name(), place->source))
+                return false;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            places_.emplace(&level, std::move(place));
             return true;
         }
         bool LeaveFolder(WalkLevel& level) override {
-            if (!target_ && level.Depth() > 0 && !holds_[level.Depth()])
-                verification_.MeetEmptySource(level);
+            std::unique_ptr<Place> place;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                const auto found = places_.find(&level);
+                place = std::move(found->second);
+                places_.erase(found);
+            }
+            if (!target_ && level.Depth() > 0 && !place->holds)
+                verification_.MeetEmptySource(op_, level, *place);
             return true;
         }
         bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
-            if (!files.empty()) holds_.back() = true;
+            Place& place = *PlaceOf(level);
+            if (!files.empty()) place.holds = true;
+            if (!target_) verification_.sourceFiles_ += files.size();
+            std::uint64_t bytes = 0;
             for (const FileEntry& file : files) {
+                if (level.Stopped()) return false;
                 const std::string relative = JoinRelative(level.Relative(), file.cFileName);
                 if (!target_) {
-                    verification_.CountSource(level.Folder().PathOf(file.cFileName), relative);
-                } else if (!verification_.CheckFile(level.Folder(), sources_.back(), file,
-                                                    relative)) {
-                    return false;
+                    verification_.CountSource(op_, place, level.Folder(), file, relative);
+                    continue;
                 }
+                bytes += RoundedSize(file, SplitBlockSize);
+                if (!verification_.CheckFile(op_, place, level.Folder(), file, relative))
+                    return false;
+            }
+            if (target_) {
+                verification_.diskFiles_ += files.size();
+                verification_.diskBytes_ += bytes;
             }
             return true;
         }
 
       private:
+        Place* PlaceOf(const WalkLevel& level) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            return places_.at(&level).get();
+        }
+
         Verification& verification_;
+        Operator& op_;  // the walk's, which its threads share
         bool target_;
-        std::vector<bool> holds_;          // whether each folder down to the level holds anything
-        std::vector<HeldFolder> sources_;  // down to the level; closed where the source has none
+        std::mutex mutex_;  // places_; a place itself is touched by its folder and its subfolders
+        std::unordered_map<const WalkLevel*, std::unique_ptr<Place>> places_;
     };
 
     // The source's top (no parent), or the folder name in the source folder parent; closed, and
     // true, where the source has no such folder.
-    bool OpenSourceFolder(const HeldFolder* parent, const std::string& name, HeldFolder& folder) {
+    bool OpenSourceFolder(Operator& op, const HeldFolder* parent, const std::string& name,
+                          HeldFolder& folder) {
         if (parent != nullptr && !parent->IsOpen()) return true;
         const std::string path = parent == nullptr ? source_ : parent->PathOf(name);
         const FileSystem::FolderHandle handle =
@@ -126,39 +223,85 @@ class Verification {
         if (code == kErrorFileNotFound || code == kErrorPathNotFound || code == kErrorDirectory ||
             code == kErrorCantResolveFilename)
             return true;
-        ReportSystemError(op_, fs_, "Unable to enumerate folder " + op_.ShownPath(path), code);
+        ReportSystemError(op, fs_, "Unable to enumerate folder " + op.ShownPath(path), code);
         return false;
     }
 
-    // A split leaves out a source folder that holds nothing, unless it was asked to make it.
-    void MeetEmptySource(const WalkLevel& level) {
-        if (layout_ == Layout::kSplit && emptyFolders_ &&
-            targetFolders_.count(level.Relative()) == 0)
-            Differs("Missing folder: ", level.Folder().Path());
+    // A difference met in a walk: on one thread logged at once, as the walk meets it; on
+    // several kept with its key (the folder's own, or one of its files') for ReportFound.
+    void Found(Operator& op, const Place& place, const std::string& file, const std::string& what,
+               const std::string& path) {
+        if (workers_ <= 1) {
+            ++differences_;
+            op.AppendLog(what + op.ShownPath(path));
+            return;
+        }
+        Difference found{file.empty() ? place.order : OrderKey(place.order, kFileMark, file),
+                         what + op.ShownPath(path)};
+        const std::lock_guard<std::mutex> lock(foundMutex_);
+        found_.push_back(std::move(found));
+    }
+    // After a walk on several workers: what it found, in one thread's order.
+    void ReportFound() {
+        std::sort(found_.begin(), found_.end(),
+                  [](const Difference& a, const Difference& b) { return a.order < b.order; });
+        for (const Difference& found : found_) op_.AppendLog(found.line);
+        differences_ += found_.size();
+        std::vector<Difference>().swap(found_);
     }
 
-    void MeetFolder(const WalkLevel& level, bool target) {
-        if (target) {
-            targetFolders_.emplace(level.Relative(), level.Folder().Path());
-        } else {
-            sourceFolders_.insert(level.Relative());
-            if (layout_ == Layout::kCopy && targetFolders_.count(level.Relative()) == 0)
-                Differs("Missing folder: ", level.Folder().Path());
+    // A split leaves out a source folder that holds nothing, unless it was asked to make it.
+    void MeetEmptySource(Operator& op, const WalkLevel& level, const Place& place) {
+        if (layout_ != Layout::kSplit || !emptyFolders_) return;
+        bool placed = false;
+        {
+            const std::lock_guard<std::mutex> lock(foldersMutex_);
+            placed = targetFolders_.count(level.Relative()) != 0;
         }
+        if (!placed) Found(op, place, {}, "Missing folder: ", level.Folder().Path());
     }
-    void CountSource(const std::string& path, const std::string& relative) {
-        ++sourceFiles_;
-        if (placed_.count(relative) == 0) Differs("Missing: ", path);
+
+    void MeetFolder(Operator& op, const WalkLevel& level, const Place& place, bool target) {
+        bool missing = false;
+        {
+            const std::lock_guard<std::mutex> lock(foldersMutex_);
+            if (target) {
+                targetFolders_.emplace(level.Relative(), level.Folder().Path());
+            } else {
+                sourceFolders_.insert(level.Relative());
+                missing = layout_ == Layout::kCopy && targetFolders_.count(level.Relative()) == 0;
+            }
+        }
+        if (missing) Found(op, place, {}, "Missing folder: ", level.Folder().Path());
     }
-    bool CheckFile(const HeldFolder& folder, const HeldFolder& sourceFolder, const FileEntry& file,
-                   const std::string& relative);
+    void CountSource(Operator& op, const Place& place, const HeldFolder& folder,
+                     const FileEntry& file, const std::string& relative) {
+        if (!placed_.Has(relative))
+            Found(op, place, file.cFileName, "Missing: ", folder.PathOf(file.cFileName));
+    }
+    bool CheckFile(Operator& op, const Place& place, const HeldFolder& folder,
+                   const FileEntry& file, const std::string& relative);
     bool Walk(const HeldFolder& top, const std::vector<const HeldFolder*>& outside, bool target) {
         WalkRules rules;
         rules.order = SortListingByName;
         rules.withSizes = target && diskCapacity_ != 0;
-        FileVisit visit(*this, target);
-        return WalkTree(fs_, op_, top, nullptr, outside, rules, visit);
+        rules.workers = workers_;
+        return WithSharedOperator(op_, workers_, [&](Operator& jobOp) {
+            bool walked = false;
+            {
+                FileVisit visit(*this, jobOp, target);
+                walked = WalkTree(fs_, jobOp, top, nullptr, outside, rules, visit);
+            }
+            // Before the alert of a failure, as one thread would have logged them.
+            ReportFound();
+            return walked;
+        });
     }
+
+    struct Difference {
+        std::string order;
+        std::string line;
+    };
 
     FileSystem& fs_;
     Operator& op_;
@@ -166,31 +309,33 @@ class Verification {
     Layout layout_;
     std::uint64_t diskCapacity_;
     bool emptyFolders_;
-    // Source-relative paths met below the target: true once a link of the source was met.
-    std::unordered_map<std::string, bool> placed_;
+    unsigned workers_;
+    PlacedFiles placed_;
+    std::mutex foldersMutex_;  // targetFolders_ and sourceFolders_
     // The folders below the target (below each disk), by relative path, with the first path met.
     std::map<std::string, std::string> targetFolders_;
     std::set<std::string> sourceFolders_;
-    std::uint64_t diskFiles_ = 0;  // of the disk being checked
-    std::uint64_t diskBytes_ = 0;
+    std::mutex foundMutex_;
+    std::vector<Difference> found_;            // by the walk in hand, on several workers
+    std::atomic<std::uint64_t> diskFiles_{0};  // of the disk being checked
+    std::atomic<std::uint64_t> diskBytes_{0};
     std::uint64_t differences_ = 0;
-    std::uint64_t sourceFiles_ = 0;
+    std::atomic<std::uint64_t> sourceFiles_{0};
 };
 
-bool Verification::CheckFile(const HeldFolder& folder, const HeldFolder& sourceFolder,
+bool Verification::CheckFile(Operator& op, const Place& place, const HeldFolder& folder,
                              const FileEntry& file, const std::string& relative) {
     const std::string& name = file.cFileName;
-    ++diskFiles_;
-    diskBytes_ += RoundedSize(file, SplitBlockSize);
+    const HeldFolder& sourceFolder = place.source;
     const std::string targetPath = folder.PathOf(name);
     FileIdentity linkIdentity;
     FileIdentity sourceIdentity;
     if (!fs_.GetEntryIdentity(folder.Handle(), name, linkIdentity)) {
-        ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(targetPath));
+        ReportLastError(op, fs_, "Unable to read file " + op.ShownPath(targetPath));
         return false;
     }
     if (!sourceFolder.IsOpen()) {
-        Differs("Extra: ", targetPath);
+        Found(op, place, name, "Extra: ", targetPath);
         return true;
     }
     // By identity alone, never by attributes: those of a symbolic link are its target's.
@@ -198,20 +343,20 @@ bool Verification::CheckFile(const HeldFolder& folder, const HeldFolder& sourceF
     if (!fs_.GetEntryIdentity(sourceFolder.Handle(), name, sourceIdentity)) {
         const std::uint32_t code = fs_.GetLastError();
         if (code != kErrorFileNotFound && code != kErrorPathNotFound) {
-            ReportSystemError(op_, fs_, "Unable to read file " + op_.ShownPath(sourcePath), code);
+            ReportSystemError(op, fs_, "Unable to read file " + op.ShownPath(sourcePath), code);
             return false;
         }
-        Differs("Extra: ", targetPath);
+        Found(op, place, name, "Extra: ", targetPath);
         return true;
     }
-    // A source with a copy in the target is reported for the copy, not as missing too.
+    // A source with a copy in the target is reported for the copy, not as missing too. A path
+    // is met once in each disk and the disks are walked one after another, so that the link
+    // reported twice is the later one in one thread's walk.
     if (linkIdentity != sourceIdentity) {
-        Differs("Not a hard link of its source: ", targetPath);
-        placed_.emplace(relative, false);
-    } else if (bool& linked = placed_[relative]; linked) {
-        Differs("Linked twice: ", targetPath);
-    } else {
-        linked = true;
+        Found(op, place, name, "Not a hard link of its source: ", targetPath);
+        placed_.Other(relative);
+    } else if (placed_.Link(relative)) {
+        Found(op, place, name, "Linked twice: ", targetPath);
     }
     return true;
 }

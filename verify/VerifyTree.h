@@ -28,6 +28,8 @@ struct VerifyRules {
     // The bytes a disk of a split may hold, in 2048-byte blocks; 0: any.
     std::uint64_t diskCapacity = 0;
     bool emptyFolders = false;  // a split holds the source's folders that hold nothing
+    // Threads sharing each walk; the report is one thread's, line for line.
+    unsigned workers = 1;
 };
 
 // Normalises both texts and checks them as Copy does (valid names, both folders exist, neither
