@@ -1,5 +1,6 @@
 // The jobs with their tree shared out among threads leave on disk what one thread leaves, entry
-// by entry, on trees that share out in different ways; their log is the one thread's too.
+// by entry, on trees that share out in different ways; their log is the one thread's too, and
+// Verify's report on layouts of those trees, whole or with differences of every kind, is too.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +25,9 @@
 #include "core/PosixFileSystem.h"
 #include "split/SplitTree.h"
 #include "split/SplitWalk.h"
+#include "tests/support/FaultFileSystem.h"
 #include "tests/support/ScriptedOperator.h"
+#include "verify/VerifyTree.h"
 
 namespace tessaline::testing {
 namespace {
@@ -371,6 +375,254 @@ TEST_P(SharedJobsTest, SplitCollectsWhatOneThreadCollects) {
         }
         EXPECT_EQ(kept, first);
     }
+}
+
+// A layout as the test changes it before Verify reads it: by host paths below its folder.
+struct LaidOut {
+    std::string folder;
+    Picture picture;
+
+    std::string At(const std::string& path) const { return folder + "/" + path; }
+    // Its files and symbolic links, in path order.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto& [path, what] : picture)
+            if (what.rfind("folder", 0) != 0) files.push_back(path);
+        return files;
+    }
+    std::vector<std::string> Folders(bool topOnly) const {
+        std::vector<std::string> folders;
+        for (const auto& [path, what] : picture)
+            if (what.rfind("folder", 0) == 0 && (!topOnly || path.find('/') == std::string::npos))
+                folders.push_back(path);
+        return folders;
+    }
+    void Remove(const std::string& path) const {
+        ASSERT_EQ(std::system(("rm -rf '" + At(path) + "'").c_str()), 0) << path;
+    }
+    void NewFile(const std::string& path) const {
+        const int fd = ::open(At(path).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << path;
+        ::close(fd);
+    }
+    void NewFolder(const std::string& path) const {
+        ASSERT_EQ(::mkdir(At(path).c_str(), 0755), 0) << path;
+    }
+    // The file at path in turn missing, a file of its own, or with one beside it that no source
+    // has; kinds gains what that makes Verify report.
+    void Differ(const std::string& path, std::size_t turn, std::vector<std::string>& kinds) const {
+        const char* kind = nullptr;
+        switch (turn % 4) {
+            case 0:
+                Remove(path);
+                kind = "Missing: ";
+                break;
+            case 1:
+                Remove(path);
+                NewFile(path);
+                kind = "Not a hard link of its source: ";
+                break;
+            case 2:
+                NewFile(path + "~");
+                kind = "Extra: ";
+                break;
+            default:
+                return;
+        }
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    }
+    // A second link of the file at from, at to, with the folders on the way made.
+    void LinkAgain(const std::string& from, const std::string& to) const {
+        for (std::size_t slash = to.find('/'); slash != std::string::npos;
+             slash = to.find('/', slash + 1))
+            ::mkdir(At(to.substr(0, slash)).c_str(), 0755);
+        ASSERT_EQ(::linkat(AT_FDCWD, At(from).c_str(), AT_FDCWD, At(to).c_str(), 0), 0) << to;
+    }
+};
+
+// The path of a disk's file below the disk.
+std::string BelowDisk(const std::string& path) { return path.substr(path.find('/') + 1); }
+
+// What is done to a fresh layout (one thread's) before it is verified, and the kinds of line
+// that must then be in the report; none: it verifies.
+struct Change {
+    const char* name;
+    bool split;
+    VerifyRules rules;
+    std::function<std::vector<std::string>(const LaidOut&, const Picture& source)> make;
+};
+
+std::vector<std::string> Unchanged(const LaidOut&, const Picture&) { return {}; }
+
+VerifyRules WithCapacity(std::uint64_t blocks) {
+    VerifyRules rules;
+    rules.diskCapacity = blocks;
+    return rules;
+}
+
+VerifyRules WithEmptyFolders() {
+    VerifyRules rules;
+    rules.emptyFolders = true;
+    return rules;
+}
+
+const std::vector<Change>& Changes() {
+    static const std::vector<Change> changes = {
+        {"copy", false, {}, Unchanged},
+        {"split", true, {}, Unchanged},
+        {"copy_with_differences",
+         false,
+         {},
+         [](const LaidOut& copy, const Picture&) {
+             std::vector<std::string> kinds = {"Extra folder: ", "Extra: "};
+             const std::vector<std::string> folders = copy.Folders(false);
+             std::string gone = "/";
+             if (!folders.empty()) {
+                 gone = folders[folders.size() / 2] + "/";
+                 copy.Remove(gone);
+                 kinds.push_back("Missing folder: ");
+             }
+             // In turn through the rest of the tree, so that threads find them out of the
+             // walk's order.
+             std::size_t turn = 0;
+             for (const std::string& file : copy.Files())
+                 if (file.rfind(gone, 0) != 0) copy.Differ(file, turn++, kinds);
+             copy.NewFolder("stray");
+             copy.NewFile("stray/inside");
+             return kinds;
+         }},
+        {"split_with_differences",
+         true,
+         {},
+         [](const LaidOut& split, const Picture&) {
+             std::vector<std::string> kinds = {
+                 "Extra: ", "Extra folder: ", "Linked twice: ", "Empty disk folder: "};
+             const std::vector<std::string> disks = split.Folders(true);
+             const std::vector<std::string> files = split.Files();
+             // Both ways between the first disk and the last: the report names the link met
+             // later, whichever disk it is on.
+             if (disks.size() > 1) {
+                 split.LinkAgain(files.back(), disks.front() + "/" + BelowDisk(files.back()));
+                 split.LinkAgain(files.front(), disks.back() + "/" + BelowDisk(files.front()));
+             }
+             split.LinkAgain(files.front(), "disk9999/" + BelowDisk(files.front()));
+             for (std::size_t n = 1; n + 1 < files.size(); ++n) split.Differ(files[n], n, kinds);
+             split.NewFolder("disk9998");
+             split.NewFile("stray");
+             split.NewFolder("notes");
+             return kinds;
+         }},
+        {"split_over_its_size", true, WithCapacity(1),
+         [](const LaidOut&, const Picture&) {
+             return std::vector<std::string>{"Over the disk size: "};
+         }},
+        {"split_without_its_empty_folders", true, WithEmptyFolders(),
+         [](const LaidOut&, const Picture& source) {
+             for (auto entry = source.begin(); entry != source.end(); ++entry) {
+                 const auto next = std::next(entry);
+                 if (entry->second.rfind("folder", 0) == 0 &&
+                     (next == source.end() || next->first.rfind(entry->first + "/", 0) != 0))
+                     return std::vector<std::string>{"Missing folder: "};
+             }
+             return std::vector<std::string>{};
+         }},
+    };
+    return changes;
+}
+
+TEST_P(SharedJobsTest, VerifyReportsWhatOneThreadReports) {
+    for (const Change& change : Changes()) {
+        if (change.split && !GetParam().split) continue;
+        SCOPED_TRACE(change.name);
+        const std::string target = std::string("verify_") + change.name;
+        MakeTarget(target);
+        ScriptedOperator laying;
+        SplitState state;
+        SplitOptions options;
+        options.checks = SplitChecks::kFirst;
+        ASSERT_TRUE(change.split ? RunSplitCommand(*fs_, laying, Drive("src"), Drive(target),
+                                                   SplitSize::Bytes(GetParam().diskSize), state,
+                                                   SplitOrder::kKeep, options)
+                                 : RunCopyCommand(*fs_, laying, Drive("src"), Drive(target),
+                                                  LayoutStart::kFresh, 1));
+        const std::vector<std::string> kinds =
+            change.make({root_ + "/" + target, Draw(target)}, source_);
+        const Picture changed = Draw(target);
+
+        std::vector<OperatorEvent> first;
+        for (unsigned workers : kWorkers) {
+            SCOPED_TRACE("workers " + std::to_string(workers));
+            ScriptedOperator op;
+            VerifyRules rules = change.rules;
+            rules.workers = workers;
+            bool verified = false;
+            {
+                const DescriptorLimit limit(kDescriptors);
+                verified = RunVerifyCommand(*fs_, op, Drive("src"), Drive(target), rules);
+            }
+            EXPECT_EQ(fs_->HeldDescriptors(), 0u);
+            EXPECT_EQ(Draw(target), changed);
+            EXPECT_EQ(verified, kinds.empty());
+            EXPECT_EQ(op.Alerts().size(), kinds.empty() ? 0u : 1u);
+            if (workers == 1) {
+                first = op.Events();
+                const std::vector<std::string> log = op.LogLines();
+                for (const std::string& kind : kinds)
+                    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+                        return line.rfind(kind, 0) == 0;
+                    })) << kind;
+            }
+            EXPECT_EQ(op.Events(), first);
+        }
+    }
+}
+
+// However many threads meet failures at once, the run ends with one alert of the first, no
+// report of its count, and every folder let go.
+TEST_P(SharedJobsTest, VerifyStopsAtAFailureWithOneAlert) {
+    const std::string target = "verify_failing";
+    MakeTarget(target);
+    ScriptedOperator laying;
+    ASSERT_TRUE(RunCopyCommand(*fs_, laying, Drive("src"), Drive(target), LayoutStart::kFresh, 1));
+    std::size_t calls = 0;
+    for (FsCall call : {FsCall::GetFileIdentity, FsCall::OpenSubfolder, FsCall::FindFirstFileA}) {
+        FaultFileSystem counting(*fs_);
+        ScriptedOperator op;
+        ASSERT_TRUE(RunVerifyCommand(counting, op, Drive("src"), Drive(target)));
+        // Of the calls of the kind, those of the walks: on entries below either top, not on the
+        // folders above them that the check of the pair climbs to.
+        std::vector<std::size_t> walking;
+        const std::vector<CallRecord> made = counting.CallsOf(call);
+        for (std::size_t n = 0; n < made.size(); ++n)
+            for (const std::string& top : {Drive("src"), Drive(target)})
+                if (made[n].path.rfind(top + "\\", 0) == 0 &&
+                    made[n].path.find("\\..") == std::string::npos)
+                    walking.push_back(n + 1);
+        if (walking.size() < 2) continue;
+        for (unsigned workers : kWorkers) {
+            SCOPED_TRACE(std::string(FsCallName(call)) + ", workers " + std::to_string(workers));
+            FaultFileSystem faulty(*fs_);
+            // Every call of the kind from halfway through the walks on, so that several threads
+            // fail at once.
+            for (std::size_t n = walking[walking.size() / 2]; n <= made.size(); ++n)
+                faulty.FailNth(call, n, kErrorAccessDenied);
+            ScriptedOperator failing;
+            VerifyRules rules;
+            rules.workers = workers;
+            EXPECT_FALSE(RunVerifyCommand(faulty, failing, Drive("src"), Drive(target), rules));
+            ASSERT_EQ(failing.Alerts().size(), 1u);
+            EXPECT_NE(failing.Alerts().front().find("Unable to"), std::string::npos)
+                << failing.Alerts().front();
+            for (const std::string& line : failing.LogLines())
+                EXPECT_EQ(line.rfind("Verified ", 0), std::string::npos) << line;
+            EXPECT_EQ(faulty.OpenFolders(), 0);
+            EXPECT_EQ(faulty.OpenEnumerations(), 0);
+            EXPECT_EQ(faulty.BadCloses(), 0);
+            EXPECT_EQ(fs_->HeldDescriptors(), 0u);
+            ++calls;
+        }
+    }
+    EXPECT_GT(calls, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, SharedJobsTest, ::testing::ValuesIn(Trees()),
