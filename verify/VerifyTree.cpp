@@ -327,36 +327,36 @@ bool Verification::CheckFile(Operator& op, const Place& place, const HeldFolder&
                              const FileEntry& file, const std::string& relative) {
     const std::string& name = file.cFileName;
     const HeldFolder& sourceFolder = place.source;
-    const std::string targetPath = folder.PathOf(name);
+    // The paths are joined only for a line: most files give none.
     FileIdentity linkIdentity;
     FileIdentity sourceIdentity;
     if (!fs_.GetEntryIdentity(folder.Handle(), name, linkIdentity)) {
-        ReportLastError(op, fs_, "Unable to read file " + op.ShownPath(targetPath));
+        ReportLastError(op, fs_, "Unable to read file " + op.ShownPath(folder.PathOf(name)));
         return false;
     }
     if (!sourceFolder.IsOpen()) {
-        Found(op, place, name, "Extra: ", targetPath);
+        Found(op, place, name, "Extra: ", folder.PathOf(name));
         return true;
     }
     // By identity alone, never by attributes: those of a symbolic link are its target's.
-    const std::string sourcePath = sourceFolder.PathOf(name);
     if (!fs_.GetEntryIdentity(sourceFolder.Handle(), name, sourceIdentity)) {
         const std::uint32_t code = fs_.GetLastError();
         if (code != kErrorFileNotFound && code != kErrorPathNotFound) {
-            ReportSystemError(op, fs_, "Unable to read file " + op.ShownPath(sourcePath), code);
+            ReportSystemError(
+                op, fs_, "Unable to read file " + op.ShownPath(sourceFolder.PathOf(name)), code);
             return false;
         }
-        Found(op, place, name, "Extra: ", targetPath);
+        Found(op, place, name, "Extra: ", folder.PathOf(name));
         return true;
     }
     // A source with a copy in the target is reported for the copy, not as missing too. A path
     // is met once in each disk and the disks are walked one after another, so that the link
     // reported twice is the later one in one thread's walk.
     if (linkIdentity != sourceIdentity) {
-        Found(op, place, name, "Not a hard link of its source: ", targetPath);
+        Found(op, place, name, "Not a hard link of its source: ", folder.PathOf(name));
         placed_.Other(relative);
     } else if (placed_.Link(relative)) {
-        Found(op, place, name, "Linked twice: ", targetPath);
+        Found(op, place, name, "Linked twice: ", folder.PathOf(name));
     }
     return true;
 }
