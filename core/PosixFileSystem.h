@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -112,7 +113,10 @@ class PosixFileSystem : public FileSystem {
         FileIdentity identity;
         std::uint64_t lastUse = 0;
         std::size_t depth = 0;  // below its top folder
-        int pins = 0;           // calls using fd now: it is not let go under them
+        // Calls using fd now: it is not let go under them. Taken under the lock, given back
+        // without it (seen a moment late, it only keeps fd longer), so that a call waits for
+        // the other threads once, not twice.
+        std::atomic<int> pins{0};
     };
 
     // The descriptor of a held folder for one call, taken again if it was let go, and kept

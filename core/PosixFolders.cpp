@@ -135,7 +135,6 @@ PosixFileSystem::Pinned::Pinned(PosixFileSystem& fs, FolderHandle handle) : fs_(
 
 PosixFileSystem::Pinned::~Pinned() {
     if (fd_ < 0) return;
-    const std::lock_guard<std::mutex> lock(fs_.mutex_);
     --folder_->pins;
 }
 
