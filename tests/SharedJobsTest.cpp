@@ -518,10 +518,10 @@ const std::vector<Change>& Changes() {
          }},
         {"split_without_its_empty_folders", true, WithEmptyFolders(),
          [](const LaidOut&, const Picture& source) {
-             for (auto entry = source.begin(); entry != source.end(); ++entry) {
-                 const auto next = std::next(entry);
-                 if (entry->second.rfind("folder", 0) == 0 &&
-                     (next == source.end() || next->first.rfind(entry->first + "/", 0) != 0))
+             for (const auto& [path, what] : source) {
+                 const auto below = source.lower_bound(path + "/");
+                 if (what.rfind("folder", 0) == 0 &&
+                     (below == source.end() || below->first.rfind(path + "/", 0) != 0))
                      return std::vector<std::string>{"Missing folder: "};
              }
              return std::vector<std::string>{};
