@@ -17,6 +17,24 @@ namespace tessaline {
 
 namespace {
 
+// Each file's identity, read in the level's folder in the files' order and given to keep. False
+// after the alert.
+template <typename Keep>
+bool ReadIdentities(FileSystem& fs, Operator& op, const WalkLevel& level,
+                    const std::vector<FileEntry>& files, const Keep& keep) {
+    for (const FileEntry& file : files) {
+        FileIdentity identity;
+        if (!fs.GetEntryIdentity(level.Folder().Handle(), file.cFileName, identity)) {
+            ReportLastError(
+                op, fs,
+                "Unable to read file " + op.ShownPath(level.Folder().PathOf(file.cFileName)));
+            return false;
+        }
+        keep(identity);
+    }
+    return true;
+}
+
 class Collector : public TreeVisitor {
   public:
     Collector(FileSystem& fs, Operator& op, SourceFiles& files) : fs_(fs), op_(op), files_(files) {}
@@ -31,17 +49,9 @@ class Collector : public TreeVisitor {
     bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
         files_.AddFolder(level.Relative(), files);
         if (!files_.KeepsIdentities()) return true;
-        for (const FileEntry& file : files) {
-            FileIdentity identity;
-            if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, identity)) {
-                ReportLastError(
-                    op_, fs_,
-                    "Unable to read file " + op_.ShownPath(level.Folder().PathOf(file.cFileName)));
-                return false;
-            }
+        return ReadIdentities(fs_, op_, level, files, [this](const FileIdentity& identity) {
             files_.AddIdentity(identity);
-        }
-        return true;
+        });
     }
 
   private:
@@ -97,17 +107,9 @@ class SharedCollector : public TreeVisitor {
         }
         if (!keepIdentities_) return true;
         folder->identities.reserve(files.size());
-        for (const FileEntry& file : files) {
-            FileIdentity identity;
-            if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, identity)) {
-                ReportLastError(
-                    op_, fs_,
-                    "Unable to read file " + op_.ShownPath(level.Folder().PathOf(file.cFileName)));
-                return false;
-            }
+        return ReadIdentities(fs_, op_, level, files, [folder](const FileIdentity& identity) {
             folder->identities.push_back(identity);
-        }
-        return true;
+        });
     }
 
     bool LeaveFolder(WalkLevel& level) override {
