@@ -12,6 +12,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return FolderPrefix(folder).Join(name);
 }
 
+std::string BelowFolder(const std::string& relativePath, const std::string& name) {
+    return relativePath.empty() ? name : relativePath + "\\" + name;
+}
+
 FolderPrefix::FolderPrefix(const std::string& folder) : prefix_(folder) {
     if (!EndsWithCharacter(prefix_, '\\')) prefix_.push_back('\\');
 }

@@ -12,6 +12,10 @@ namespace tessaline {
 // The folder, a backslash unless it already ends in one, and the name.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// The path of name in the folder at relativePath below a walk's top (empty for the top itself),
+// backslashes between the names.
+std::string BelowFolder(const std::string& relativePath, const std::string& name);
+
 // A folder's path ready to take names, as JoinPath joins them. Whether the folder ends in a
 // backslash takes a walk over its whole text (a trail byte can look like one): this settles it
 // once per folder rather than once per name.

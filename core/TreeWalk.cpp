@@ -19,10 +19,6 @@ bool IsFolderLink(const FileEntry& entry) {
     return (entry.dwFileAttributes & kFileAttributeReparsePoint) != 0;
 }
 
-std::string BelowTop(const std::string& relative, const std::string& name) {
-    return relative.empty() ? name : relative + "\\" + name;
-}
-
 }  // namespace
 
 class Walk {
@@ -234,7 +230,7 @@ WalkLevel::WalkLevel(WalkLevel& parent, HeldFolder folder, const FileEntry& entr
       ownFolder_(std::move(folder)),
       folder_(&ownFolder_),
       entry_(entry),
-      relative_(BelowTop(parent.relative_, entry.cFileName)),
+      relative_(BelowFolder(parent.relative_, entry.cFileName)),
       depth_(parent.depth_ + 1),
       index_(index),
       identity_(identity) {}

@@ -573,8 +573,7 @@ class LayoutReader : public TreeVisitor {
         for (const FileEntry& file : files) {
             PlacedFile placed;
             placed.path = level.Folder().PathOf(file.cFileName);
-            placed.relative = level.Relative().empty() ? file.cFileName
-                                                       : level.Relative() + "\\" + file.cFileName;
+            placed.relative = BelowFolder(level.Relative(), file.cFileName);
             placed.inTarget = disk_ + "\\" + placed.relative;
             if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, placed.identity)) {
                 ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(placed.path));

@@ -178,10 +178,6 @@ bool IsMissing(std::uint32_t code) {
 
 }  // namespace
 
-std::string BelowFolder(const std::string& relativePath, const std::string& name) {
-    return relativePath.empty() ? name : relativePath + "\\" + name;
-}
-
 std::string LevelFolderPath(const std::string& sourceFolder, const std::string& relativePath) {
     return JoinPath(sourceFolder, BelowFolder(relativePath, ""));
 }

@@ -17,10 +17,6 @@
 
 namespace tessaline {
 
-// The path of name in the folder at relativePath below the source (empty for the source itself),
-// backslashes between the names.
-std::string BelowFolder(const std::string& relativePath, const std::string& name);
-
 // The folder at relativePath below sourceFolder, ending in a backslash, as the placing names a
 // level's folder.
 std::string LevelFolderPath(const std::string& sourceFolder, const std::string& relativePath);

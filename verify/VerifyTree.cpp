@@ -35,10 +35,6 @@ void SortByName(std::vector<FileEntry>& entries) {
               [](const FileEntry& a, const FileEntry& b) { return a.cFileName < b.cFileName; });
 }
 
-std::string JoinRelative(const std::string& relative, const std::string& name) {
-    return relative.empty() ? name : relative + "\\" + name;
-}
-
 void SortListingByName(FolderListing& listing) {
     SortByName(listing.files);
     SortByName(listing.folders);
@@ -177,7 +173,7 @@ class Verification {
             std::uint64_t bytes = 0;
             for (const FileEntry& file : files) {
                 if (level.Stopped()) return false;
-                const std::string relative = JoinRelative(level.Relative(), file.cFileName);
+                const std::string relative = BelowFolder(level.Relative(), file.cFileName);
                 if (!target_) {
                     verification_.CountSource(op_, place, level.Folder(), file, relative);
                     continue;
