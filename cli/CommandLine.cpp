@@ -185,6 +185,11 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.continues = true;
         return true;
     }
+    if (argument == "--force") {
+        if (!onlyFor(line.command == Command::kClean)) return false;
+        line.force = true;
+        return true;
+    }
     if (argument == "--add" || argument == "--fill-last") {
         if (!onlyFor(line.command == Command::kSplit)) return false;
         (argument == "--add" ? line.add : line.fillLast) = true;
@@ -446,17 +451,19 @@ std::string UsageText(Command command) {
                    "         tessaline split --yes ~/photos /srv/dvd --size dvd\n";
         case Command::kClean:
             return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
-                   "                       [--jobs N] DST\n"
+                   "                       [--force] [--jobs N] DST\n"
                    "\n"
                    "Deletes everything inside DST after a question; DST itself stays. A link\n"
                    "inside it is removed as the link it is, never followed. The root folder of\n"
-                   "a drive is refused.\n"
+                   "a drive is refused. A file whose data has no other link is nobody's copy:\n"
+                   "the clean stops before it, having deleted only files linked elsewhere too.\n"
                    "\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
                    "  -q, --quiet    no progress display\n"
                    "  -v, --verbose  a line for each file and folder deleted\n"
                    "  -n, --dry-run  delete nothing and ask nothing: count what would go\n"
+                   "  --force        delete files whose data has no other link too\n"
                    "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
                    "                 256; by default one for each processor, at most 8, and\n"
                    "                 on Windows 1)\n"

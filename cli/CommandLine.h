@@ -42,6 +42,7 @@ struct CommandLine {
     bool dryRun = false;     // -n / --dry-run of copy and clean
     bool verbose = false;    // -v / --verbose: a line for each link and each deletion
     bool continues = false;  // --continue: finish the layout of a run that stopped
+    bool force = false;      // clean --force: files whose data has no other link go too
     // --jobs / -j: the threads a command works in; 0 when not given (the platform's default).
     unsigned jobs = 0;
 };

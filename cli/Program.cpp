@@ -15,7 +15,6 @@
 #include "cli/Platform.h"
 #include "cli/Progress.h"
 #include "cli/ReportingFileSystem.h"
-#include "cli/RootFolder.h"
 #include "cli/ShownText.h"
 #include "cli/StoppingFileSystem.h"
 #include "copy/CopyTree.h"
@@ -85,7 +84,7 @@ class Run {
         if (Dispatch(folders)) return kExitDone;
         // A run that ended before the signal could stop it stands as it ended.
         const int signal = StopSignal();
-        if (signal == 0) return kExitFailed;
+        if (signal == 0) return failedExit_;
         op_.ShowInterrupted();
         return 128 + signal;
     }
@@ -114,16 +113,15 @@ class Run {
                                        options);
             }
             case Command::kClean: {
-                const std::string target = Normalized(folders[0]);
+                CleanOptions options;
+                options.purge.workers = jobs_;
+                options.purge.lastLinks = line_.force ? LastLinks::kDeleted : LastLinks::kKept;
+                options.checksFirst = true;
                 // With --yes in a script, an empty variable or a mistyped path must not empty a
                 // whole drive: its root, under any spelling, is refused before the question.
-                if (IsDriveRoot(*fs_, target)) {
-                    op_.ShowAlert("Cannot clean the root folder " + op_.ShownPath(target) +
-                                  ": name a folder inside it.");
-                    return false;
-                }
-                if (line_.dryRun) return DryClean(target);
-                return RunCleanCommand(counting_, op_, folders[0], "", jobs_);
+                options.refusesRoot = true;
+                if (line_.dryRun) return DryClean(Normalized(folders[0]), options);
+                return RunCleanCommand(counting_, op_, folders[0], "", options);
             }
             case Command::kVerify: {
                 VerifyRules rules;
@@ -132,7 +130,10 @@ class Run {
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
                 rules.emptyFolders = line_.emptyFolders;
                 rules.workers = jobs_;
-                return RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
+                const VerifyOutcome outcome =
+                    RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
+                if (outcome == VerifyOutcome::kUnread) failedExit_ = kExitUnread;
+                return outcome == VerifyOutcome::kMatches;
             }
             case Command::kNone:
                 break;
@@ -148,11 +149,12 @@ class Run {
     bool DryCopy(const std::string& sourceText, const std::string& targetText) {
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
-        if (!CheckFolderPair(counting_, op_, source, target)) return false;
+        TopFolders tops;
+        if (!CheckFolderPair(counting_, op_, source, target, tops)) return false;
         op_.AppendLog("");
         op_.AppendLog("Dry run of copying folder " + op_.ShownPath(source) + " to " +
                       op_.ShownPath(target) + " ...");
-        const bool copied = CopyTree(counting_, op_, source, target, Start());
+        const bool copied = CopyTree(counting_, op_, tops, Start());
         const std::string made =
             Counted(foldersMade_, "folder") + " and " + Counted(links_, "link");
         op_.AppendLog(copied ? "Would make " + made + "."
@@ -160,14 +162,21 @@ class Run {
         return copied;
     }
 
-    // Clean's checks and walk likewise; the root was refused already.
-    bool DryClean(const std::string& target) {
-        if (!IsValidFolderName(op_, target)) return false;
+    // Clean's checks and walk likewise. With --force the files whose data has no other link are
+    // counted; without, the run stops at the first, as the real one would.
+    bool DryClean(const std::string& target, CleanOptions options) {
+        HeldFolder held;
+        std::uint32_t openError = 0;
+        if (!HoldCleanTarget(counting_, op_, target, options, held, openError)) return false;
         op_.AppendLog("");
         op_.AppendLog("Dry run of cleaning data from folder " + op_.ShownPath(target) + " ...");
-        const bool cleaned = PurgeFolderContents(counting_, op_, target);
-        const std::string deleted =
-            Counted(filesDeleted_, "file") + " and " + Counted(foldersDeleted_, "folder");
+        std::uint64_t lastLinks = 0;
+        if (line_.force) options.purge.lastLinks = LastLinks::kCounted;
+        const bool cleaned = PurgeFolderContents(counting_, op_, held, options.purge, &lastLinks);
+        std::string deleted = Counted(filesDeleted_, "file");
+        if (line_.force)
+            deleted += " (" + std::to_string(lastLinks) + " of them the only link of their data)";
+        deleted += " and " + Counted(foldersDeleted_, "folder");
         op_.AppendLog(cleaned ? "Would delete " + deleted + "."
                               : "Would fail after deleting " + deleted + ".");
         return cleaned;
@@ -283,6 +292,7 @@ class Run {
     std::uint64_t links_ = 0;
     std::uint64_t filesDeleted_ = 0;
     std::uint64_t foldersDeleted_ = 0;
+    int failedExit_ = kExitFailed;  // the status of a run that failed by itself
 };
 
 int RunCommandLine(const std::vector<std::string>& arguments) {

@@ -183,12 +183,10 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
     return RequireEmpty(fs, op, walk, folder.Path());
 }
 
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
-              LayoutStart start, unsigned workers) {
-    HeldFolder sourceTop;
-    HeldFolder targetTop;
-    if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
-        return false;
+bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops, LayoutStart start,
+              unsigned workers) {
+    const HeldFolder& sourceTop = tops.source;
+    const HeldFolder& targetTop = tops.target;
     WalkRules rules;
     rules.workers = start == LayoutStart::kFresh ? workers : 1;
     return WithSharedOperator(op, rules.workers, [&](Operator& jobOp) {
@@ -203,11 +201,12 @@ bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderPair(fs, op, source, target)) return false;
+    TopFolders tops;
+    if (!CheckFolderPair(fs, op, source, target, tops)) return false;
 
     op.AppendLog("");
     op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
-    const bool copied = CopyTree(fs, op, source, target, start, workers);
+    const bool copied = CopyTree(fs, op, tops, start, workers);
     op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
     return copied;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/Operator.h"
@@ -22,7 +23,8 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
 // have as "Folder <f> is not empty.", a name taken by another file as the link that fails.
 // More than one worker shares the tree out among that many threads (CopyTreeShared); a copy
 // that continues goes on one.
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
+// tops as CheckFolderPair holds them, the target existing.
+bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops,
               LayoutStart start = LayoutStart::kFresh, unsigned workers = 1);
 
 // The Copy command after the settings were saved and under its busy cursor: normalises the two

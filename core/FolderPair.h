@@ -1,9 +1,12 @@
 // The checks every job runs on its source and target folders before it starts.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/FileSystem.h"
+#include "core/FolderWalk.h"
 #include "core/Operator.h"
 
 namespace tessaline {
@@ -15,38 +18,64 @@ bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std:
 // True when inner lies in outer or is outer itself (whole components, ignoring case).
 bool IsFolderWithin(const std::string& outer, const std::string& inner);
 
-// True when neither folder lies in the other or is the other, decided on the folders as the
-// system resolves them (FileSystem::ResolvePath); nothing is made. Otherwise one alert,
-// "Target folder cannot reside under source." or "Source folder cannot reside under target."
-// (or "Unable to resolve folder <folder>" with the system's words), and false.
-bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
-                       const std::string& target);
+// The folders a job works in, held from their check to the job's end: what the checks looked at
+// is what the job works in, whatever another program renames or links in their place meanwhile.
+struct TopFolders {
+    HeldFolder source;
+    // The target once it exists; before that, the nearest folder above it that does (closed when
+    // none does), and the names still to be made in it.
+    HeldFolder target;
+    std::vector<std::string> missing;
+    // Why the target itself did not open, when it did not: kErrorDirectory for a file there.
+    std::uint32_t targetError = 0;
+    bool TargetExists() const { return missing.empty() && target.IsOpen(); }
+};
+
+// Both texts in normal form, held as heldSource and heldTarget (or, while the target is missing,
+// its nearest folder, or none). True when neither lies in the other or is the other, decided on
+// the texts as the system resolves them (FileSystem::ResolvePath) and on the identities of the
+// folders held. Otherwise one alert, "Target folder cannot reside under source." or "Source
+// folder cannot reside under target." (or "Unable to resolve folder <folder>" with the system's
+// words), and false.
+bool CheckHeldApart(FileSystem& fs, Operator& op, const std::string& source,
+                    const std::string& target, const HeldFolder& heldSource,
+                    const HeldFolder& heldTarget, bool targetExists);
 
 // Both texts in normal form. The pair's first checks, which make nothing: both texts valid, the
-// source an existing folder, neither folder within the other (CheckFoldersApart). False after
+// source an existing folder and no link ("Source folder does not exist.", RefuseFolderLink),
+// neither folder within the other, decided on the folders as the system resolves them and by
+// identity ("Target folder cannot reside under source.", "Source folder cannot reside under
+// target."). tops holds the source and the target, or its nearest existing folder. False after
 // one alert.
 bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
-                      const std::string& target);
+                      const std::string& target, TopFolders& tops);
 
 // CheckFolderTexts, then the target must be an existing folder too ("Target folder does not
 // exist."), for a job that reads a layout made before. Nothing is made.
 bool CheckExistingFolders(FileSystem& fs, Operator& op, const std::string& source,
-                          const std::string& target);
+                          const std::string& target, TopFolders& tops);
 
-// Both texts in normal form, the target possibly missing. True when the two folders can hold
-// links of each other's files: one drive and an NTFS source volume or, where the file system
-// speaks host paths, one device (a missing target's nearest folder) and a file system that keeps
-// hard links. Nothing is made. Otherwise false after one alert.
+// Both texts in normal form, held in tops, the target possibly missing. True when the two folders
+// can hold links of each other's files: one drive and an NTFS source volume or, where the file
+// system speaks host paths, one device (a missing target's nearest folder) and a file system that
+// keeps hard links. Nothing is made. Otherwise false after one alert.
 bool CheckFolderVolumes(FileSystem& fs, Operator& op, const std::string& source,
-                        const std::string& target);
+                        const std::string& target, const TopFolders& tops);
 
-// Both texts in normal form. True when the pair is accepted; the target is made on the way if
-// the operator agrees. Whether one folder lies in the other is decided on the folders as the
-// system resolves them (FileSystem::ResolvePath), so a pair refused for that makes nothing. On a
-// layer of host paths (FileSystem::CheckHostVolume) the host's volume rules take the place of the
-// drive letter and NTFS checks and come before the target is made or asked about.
+// Both texts in normal form. True when the pair is accepted, with tops holding both folders; a
+// missing target is made on the way if the operator agrees, in its nearest folder held since
+// the check, and only while every top is still the folder its path named before the question
+// ("Folder <path> changed while it was asked about."). On a layer of host paths
+// (FileSystem::CheckHostVolume) the host's volume rules take the place of the drive letter and
+// NTFS checks and come before the target is made or asked about.
 // False after exactly one alert, or none when the operator said No.
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
-                     const std::string& target);
+                     const std::string& target, TopFolders& tops);
+
+// Whether the held folder is still the one its path names (as it was opened: a link at the last
+// name not followed, unless followLink). False after "Folder <path> changed while it was asked
+// about.", or "Unable to enumerate folder <path>" with the system's words where it could not be
+// told.
+bool StillNamedBy(FileSystem& fs, Operator& op, const HeldFolder& folder, bool followLink);
 
 }  // namespace tessaline

@@ -135,8 +135,18 @@ void HeldFolder::Close() {
     handle_ = FileSystem::kInvalidFolderHandle;
 }
 
+void RefuseFolderLink(Operator& op, const std::string& path) {
+    op.ShowAlert("Folder " + op.ShownPath(path) + " is a link: name the folder it leads to.");
+}
+
 bool OpenTopFolder(FileSystem& fs, Operator& op, const std::string& path, HeldFolder& folder) {
-    return Opened(fs, op, fs.OpenFolder(path), path, folder);
+    const FileSystem::FolderHandle handle = fs.OpenFolder(path, false);
+    if (handle == FileSystem::kInvalidFolderHandle &&
+        fs.GetLastError() == kErrorCantResolveFilename) {
+        RefuseFolderLink(op, path);
+        return false;
+    }
+    return Opened(fs, op, handle, path, folder);
 }
 
 bool OpenHeldSubfolder(FileSystem& fs, Operator& op, const HeldFolder& parent,

@@ -32,13 +32,6 @@ char DriveKey(char letter) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
 }
 
-std::string ParentOf(const std::string& hostPath) {
-    std::size_t slash = hostPath.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return hostPath.substr(0, slash);
-}
-
 bool IsHostFolder(const std::string& hostPath) {
     struct stat st;
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -548,33 +541,20 @@ bool PosixFileSystem::GetFileIdentity(const std::string& path, FileIdentity& ide
     return true;
 }
 
-HostVolume PosixFileSystem::CheckHostVolume(const std::string& source, const std::string& target) {
+HostVolume PosixFileSystem::CheckHostVolume(FolderHandle source, FolderHandle target) {
     if (!hostPaths_) return HostVolume::kNotHostPaths;
-    std::string hostSource;
-    std::string hostTarget;
-    if (!HostPath(source, hostSource) || !HostPath(target, hostTarget))
-        return HostVolume::kUnreadable;
+    const Pinned sourcePin(*this, source);
+    const Pinned targetPin(*this, target);
+    if (sourcePin.Fd() < 0 || targetPin.Fd() < 0) return HostVolume::kUnreadable;
     struct stat sourceStatus;
-    if (::stat(hostSource.c_str(), &sourceStatus) != 0) {
-        FailFromErrno(errno, hostSource);
-        return HostVolume::kUnreadable;
-    }
-    // A target still to be made lands on the device of its nearest existing parent.
     struct stat targetStatus;
-    while (::stat(hostTarget.c_str(), &targetStatus) != 0) {
-        const int error = errno;
-        if ((error != ENOENT && error != ENOTDIR) || hostTarget == "/") {
-            FailFromErrno(error, hostTarget);
-            return HostVolume::kUnreadable;
-        }
-        hostTarget = ParentOf(hostTarget);
+    struct statfs info;
+    if (::fstat(sourcePin.Fd(), &sourceStatus) != 0 ||
+        ::fstat(targetPin.Fd(), &targetStatus) != 0 || ::fstatfs(sourcePin.Fd(), &info) != 0) {
+        FailIn(errno);
+        return HostVolume::kUnreadable;
     }
     if (sourceStatus.st_dev != targetStatus.st_dev) return HostVolume::kOtherDevice;
-    struct statfs info;
-    if (::statfs(hostSource.c_str(), &info) != 0) {
-        FailFromErrno(errno, hostSource);
-        return HostVolume::kUnreadable;
-    }
     return KeepsHardLinks(FileSystemType(info)) ? HostVolume::kSame : HostVolume::kNoHardLinks;
 }
 

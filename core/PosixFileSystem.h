@@ -76,7 +76,7 @@ class PosixFileSystem : public FileSystem {
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
     // kNotHostPaths unless made by ForHostPaths. There, from the devices of the source and of
     // the target (a missing one by its nearest existing parent) and the source's file system.
-    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override;
+    HostVolume CheckHostVolume(FolderHandle source, FolderHandle target) override;
 
     // Folders held by descriptor: every call on one is relative to it, a name is entered with
     // O_NOFOLLOW, and the kind of an entry comes from the listing where the host gives it. On
@@ -84,7 +84,7 @@ class PosixFileSystem : public FileSystem {
     // mode, owner (as root) and times. At most kMostHeldDescriptors stay open: beyond that the
     // folder used longest ago lets its descriptor go and takes it again, from its parent by
     // name, only if that is still the same folder.
-    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override;
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override;
     void CloseFolder(FolderHandle folder) override;

@@ -193,18 +193,26 @@ bool PosixFileSystem::FailIn(int error) {
     return false;
 }
 
-FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
+FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path, bool followLink) {
     std::string host;
     if (!HostPath(path, host)) return kInvalidFolderHandle;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         MakeRoomForDescriptor();
     }
-    const int fd = OpenFolderAt(AT_FDCWD, host.c_str(), 0);
+    // A drive's root is the drive table's own folder, wherever that leads.
+    bool root = false;
+    for (const auto& drive : drives_) root = root || (!hostPaths_ && host == drive.second);
+    const int fd = OpenFolderAt(AT_FDCWD, host.c_str(), followLink || root ? 0 : O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
-        // As an enumeration of the path would say it.
-        FailOpeningFolder(error, host);
+        struct stat st;
+        if ((error == ELOOP || error == ENOTDIR) && ::lstat(host.c_str(), &st) == 0) {
+            Fail(S_ISLNK(st.st_mode) && !followLink ? kErrorCantResolveFilename : kErrorDirectory);
+        } else {
+            // As an enumeration of the path would say it.
+            FailOpeningFolder(error, host);
+        }
         if (hostPaths_ && Last().hostError == 0) Last().hostError = error;
         return kInvalidFolderHandle;
     }
@@ -383,6 +391,7 @@ bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& n
         return FailIn(errno);
     identity.volume = static_cast<std::uint64_t>(st.st_dev);
     identity.index = static_cast<std::uint64_t>(st.st_ino);
+    identity.links = static_cast<std::uint32_t>(st.st_nlink);
     return true;
 }
 

@@ -56,20 +56,16 @@ class SizeScan : public TreeVisitor {
     std::string firstTooLarge_;
 };
 
-bool ScanSizes(FileSystem& fs, Operator& op, const std::string& folder, SizeScan& scan) {
-    HeldFolder top;
-    if (!OpenTopFolder(fs, op, folder, top)) return false;
+bool ScanSizes(FileSystem& fs, Operator& op, const HeldFolder& top, SizeScan& scan) {
     WalkRules rules;
     rules.withSizes = true;
     return WalkTree(fs, op, top, nullptr, {}, rules, scan);
 }
 
 // Refuses a target where a folder named as a disk holds anything; other entries are left be.
-bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const std::string& target) {
-    HeldFolder top;
+bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const HeldFolder& top) {
     FolderListing listing;
-    if (!OpenTopFolder(fs, op, target, top) || !ListHeldFolder(fs, op, top, false, listing))
-        return false;
+    if (!ListHeldFolder(fs, op, top, false, listing)) return false;
     for (const FileEntry& folder : listing.folders) {
         if (!IsDiskFolderName(folder.cFileName)) continue;
         HeldFolder disk;
@@ -88,14 +84,13 @@ bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const std::string& ta
 // What one placing run holds besides its state: the target open, and its identity, for a folder
 // link met there.
 struct Placement {
-    HeldFolder target;
+    const HeldFolder& target;
     FileIdentity identity;
 };
 
-bool OpenPlacement(FileSystem& fs, Operator& op, const SplitState& state, Placement& placement) {
-    if (!OpenTopFolder(fs, op, state.targetFolder, placement.target)) return false;
+bool IdentifyPlacement(FileSystem& fs, Operator& op, Placement& placement) {
     if (fs.GetFolderIdentity(placement.target.Handle(), placement.identity)) return true;
-    ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(state.targetFolder));
+    ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(placement.target.Path()));
     return false;
 }
 
@@ -419,21 +414,18 @@ std::vector<std::int32_t> ChooseDisks(SplitOrder order, const SourceFiles& files
     return PackDisks(order, files.Sizes(), capacity);
 }
 
-bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
-                 SplitOrder order, const SplitOptions& options) {
+bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
+                 const SourceFiles& files, SplitOrder order, const SplitOptions& options) {
     if (!files.TooLarge().empty()) {
         // All sizes are known: refused before anything is made.
         RefuseTooLarge(op, JoinPath(state.sourceFolder, files.TooLarge().front()));
         return false;
     }
-    Placement placement;
-    HeldFolder source;
-    if (!OpenPlacement(fs, op, state, placement) ||
-        !OpenTopFolder(fs, op, state.sourceFolder, source))
-        return false;
+    Placement placement{tops.target, {}};
+    if (!IdentifyPlacement(fs, op, placement)) return false;
     const std::vector<std::int32_t> disks = ChooseDisks(order, files, state.diskCapacity);
     return PlaceOnChosenDisks(
-        fs, op, state, placement, source, files, disks,
+        fs, op, state, placement, tops.source, files, disks,
         options.emptyFolders == EmptyFolders::kMade
             ? EmptyFolderDisks(disks, files.FileFolders(), files.FolderParents())
             : std::vector<std::int32_t>(),
@@ -454,7 +446,7 @@ bool EndRun(Operator& op, const SplitState& state, bool placed) {
 
 // tooLarge: the path of the first file larger than a disk, or empty.
 bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge,
-                       const std::string& target, LayoutStart start) {
+                       const HeldFolder& target, LayoutStart start) {
     if (!tooLarge.empty()) {
         RefuseTooLarge(op, tooLarge);
         return false;
@@ -465,22 +457,19 @@ bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge
 
 }  // namespace
 
-bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
+bool ScanSourceSize(FileSystem& fs, Operator& op, const HeldFolder& folder, std::uint64_t& total,
                     std::uint32_t unit) {
     SizeScan scan(total, unit, kNoCapacity);
     return ScanSizes(fs, op, folder, scan);
 }
 
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
-                      const SplitOptions& options) {
-    Placement placement;
-    HeldFolder sourceTop;
-    if (!OpenPlacement(fs, op, state, placement) ||
-        !OpenTopFolder(fs, op, state.sourceFolder, sourceTop))
-        return false;
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
+                      bool& announceFirstDisk, const SplitOptions& options) {
+    Placement placement{tops.target, {}};
+    if (!IdentifyPlacement(fs, op, placement)) return false;
     // A source link must not lead back into the target either.
     NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, options);
-    return WalkTree(fs, op, sourceTop, nullptr, {&placement.target},
+    return WalkTree(fs, op, tops.source, nullptr, {&placement.target},
                     SplitWalkRules(ListingAlert::kAsPlacing), placer);
 }
 
@@ -491,7 +480,8 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderPair(fs, op, source, target)) return false;
+    TopFolders tops;
+    if (!CheckFolderPair(fs, op, source, target, tops)) return false;
     std::uint64_t capacity = 0;
     if (!SplitCapacity(op, size, capacity)) return false;
 
@@ -508,10 +498,11 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
                         options.start == LayoutStart::kFresh &&
                         options.emptyFolders == EmptyFolders::kLeft;
     if (order == SplitOrder::kKeep && !shared) {
-        if (!ScanSizes(fs, op, source, scan)) return false;
+        if (!ScanSizes(fs, op, tops.source, scan)) return false;
     } else {
         // The listing is shared out whatever the placing does: it ends as one thread's.
-        if (!CollectSourceFiles(fs, op, source, target, files, options.workers)) return false;
+        if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files, options.workers))
+            return false;
         total = files.Total();
     }
     const std::int32_t estimate = EstimateDiskCount(total, capacity);
@@ -532,15 +523,15 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
                                      ? std::string()
                                      : JoinPath(source, files.TooLarge().front());
     bool placed = options.checks == SplitChecks::kAsItGoes ||
-                  CheckBeforeMaking(fs, op, tooLarge, target, options.start);
+                  CheckBeforeMaking(fs, op, tooLarge, tops.target, options.start);
     if (placed && shared) {
-        placed = PlaceOnDisksShared(fs, op, state, files, ChooseDisks(order, files, capacity),
+        placed = PlaceOnDisksShared(fs, op, state, tops, files, ChooseDisks(order, files, capacity),
                                     options.workers);
     } else if (placed && order == SplitOrder::kKeep) {
         bool announceFirstDisk = true;
-        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, options);
+        placed = PlaceFolderFiles(fs, op, state, tops, announceFirstDisk, options);
     } else if (placed) {
-        placed = PlaceChosen(fs, op, state, files, order, options);
+        placed = PlaceChosen(fs, op, state, tops, files, order, options);
     }
     return EndRun(op, state, placed);
 }
@@ -601,11 +592,9 @@ std::int32_t DiskNumberOf(const std::string& name) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(number, 1000000000));
 }
 
-bool ReadDiskLayout(FileSystem& fs, Operator& op, const std::string& target, DiskLayout& layout) {
-    HeldFolder top;
+bool ReadDiskLayout(FileSystem& fs, Operator& op, const HeldFolder& top, DiskLayout& layout) {
     FolderListing listing;
-    if (!OpenTopFolder(fs, op, target, top) || !ListHeldFolder(fs, op, top, false, listing))
-        return false;
+    if (!ListHeldFolder(fs, op, top, false, listing)) return false;
     // Anything else there would be left out of the layout or taken for a disk.
     if (!listing.files.empty()) {
         op.ShowAlert("File " + op.ShownPath(top.PathOf(listing.files.front().cFileName)) +
@@ -648,12 +637,13 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckExistingFolders(fs, op, source, target)) return false;
-    if (!CheckFolderVolumes(fs, op, source, target)) return false;
+    TopFolders tops;
+    if (!CheckExistingFolders(fs, op, source, target, tops)) return false;
+    if (!CheckFolderVolumes(fs, op, source, target, tops)) return false;
     std::uint64_t capacity = 0;
     if (!SplitCapacity(op, size, capacity)) return false;
     DiskLayout layout;
-    if (!ReadDiskLayout(fs, op, target, layout)) return false;
+    if (!ReadDiskLayout(fs, op, tops.target, layout)) return false;
 
     if (plan == nullptr) {
         op.AppendLog("");
@@ -661,7 +651,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     }
     SourceFiles files(true, capacity);
     files.KeepIdentities();
-    if (!CollectSourceFiles(fs, op, source, target, files)) return false;
+    if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files)) return false;
 
     // What the disks hold, by identity and by path below a disk.
     std::set<IdentityKey> placed;
@@ -785,11 +775,9 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         RefuseTooLarge(op, tooLarge);
         placedAll = false;
     } else if (!newFiles.empty()) {
-        Placement placement;
-        HeldFolder sourceTop;
-        placedAll = OpenPlacement(fs, op, state, placement) &&
-                    OpenTopFolder(fs, op, state.sourceFolder, sourceTop) &&
-                    PlaceOnChosenDisks(fs, op, state, placement, sourceTop, files, disks, {},
+        Placement placement{tops.target, {}};
+        placedAll = IdentifyPlacement(fs, op, placement) &&
+                    PlaceOnChosenDisks(fs, op, state, placement, tops.source, files, disks, {},
                                        LayoutStart::kFresh, diskStart);
     }
     return EndRun(op, state, placedAll);

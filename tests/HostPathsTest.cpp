@@ -22,6 +22,7 @@
 #include "core/PosixFileSystem.h"
 #include "split/SplitPlan.h"
 #include "split/SplitTree.h"
+#include "tests/support/JobsByPath.h"
 #include "tests/support/OtherDevice.h"
 #include "tests/support/ScriptedOperator.h"
 #include "verify/VerifyTree.h"
@@ -171,8 +172,9 @@ TEST_F(HostPathsTest, AnyNameTheKernelTakesIsLaidOutAndVerified) {
         ASSERT_TRUE(made) << ::testing::PrintToString(op.Events());
         EXPECT_EQ(Listing(dst + (run == 0 ? "" : "/disk1")), sourceBefore);
         ScriptedOperator verifyOp;
-        EXPECT_TRUE(
-            RunVerifyCommand(*fs, verifyOp, DriveTextFromHostPath(src), DriveTextFromHostPath(dst)))
+        EXPECT_EQ(
+            RunVerifyCommand(*fs, verifyOp, DriveTextFromHostPath(src), DriveTextFromHostPath(dst)),
+            VerifyOutcome::kMatches)
             << ::testing::PrintToString(verifyOp.Events());
         ScriptedOperator cleanOp;
         cleanOp.Answer(kIdOk);

@@ -26,6 +26,7 @@
 #include "split/SplitTree.h"
 #include "split/SplitWalk.h"
 #include "tests/support/FaultFileSystem.h"
+#include "tests/support/JobsByPath.h"
 #include "tests/support/ScriptedOperator.h"
 #include "verify/VerifyTree.h"
 
@@ -558,7 +559,8 @@ TEST_P(SharedJobsTest, VerifyReportsWhatOneThreadReports) {
             bool verified = false;
             {
                 const DescriptorLimit limit(kDescriptors);
-                verified = RunVerifyCommand(*fs_, op, Drive("src"), Drive(target), rules);
+                verified = RunVerifyCommand(*fs_, op, Drive("src"), Drive(target), rules) ==
+                           VerifyOutcome::kMatches;
             }
             EXPECT_EQ(fs_->HeldDescriptors(), 0u);
             EXPECT_EQ(Draw(target), changed);
@@ -588,7 +590,8 @@ TEST_P(SharedJobsTest, VerifyStopsAtAFailureWithOneAlert) {
     for (FsCall call : {FsCall::GetFileIdentity, FsCall::OpenSubfolder, FsCall::FindFirstFileA}) {
         FaultFileSystem counting(*fs_);
         ScriptedOperator op;
-        ASSERT_TRUE(RunVerifyCommand(counting, op, Drive("src"), Drive(target)));
+        ASSERT_EQ(RunVerifyCommand(counting, op, Drive("src"), Drive(target)),
+                  VerifyOutcome::kMatches);
         // Of the calls of the kind, those of the walks: on entries below either top, not on the
         // folders above them that the check of the pair climbs to.
         std::vector<std::size_t> walking;
@@ -609,7 +612,8 @@ TEST_P(SharedJobsTest, VerifyStopsAtAFailureWithOneAlert) {
             ScriptedOperator failing;
             VerifyRules rules;
             rules.workers = workers;
-            EXPECT_FALSE(RunVerifyCommand(faulty, failing, Drive("src"), Drive(target), rules));
+            EXPECT_EQ(RunVerifyCommand(faulty, failing, Drive("src"), Drive(target), rules),
+                      VerifyOutcome::kUnread);
             ASSERT_EQ(failing.Alerts().size(), 1u);
             EXPECT_NE(failing.Alerts().front().find("Unable to"), std::string::npos)
                 << failing.Alerts().front();

@@ -94,11 +94,12 @@ class PlacedFiles {
 
 class Verification {
   public:
-    Verification(FileSystem& fs, Operator& op, const std::string& source, Layout layout,
+    Verification(FileSystem& fs, Operator& op, const HeldFolder& source, Layout layout,
                  const VerifyRules& rules)
         : fs_(fs),
           op_(op),
-          source_(source),
+          sourceTop_(source),
+          source_(source.Path()),
           layout_(layout),
           diskCapacity_(rules.diskCapacity),
           emptyFolders_(rules.emptyFolders),
@@ -209,7 +210,8 @@ class Verification {
         if (parent != nullptr && !parent->IsOpen()) return true;
         const std::string path = parent == nullptr ? source_ : parent->PathOf(name);
         const FileSystem::FolderHandle handle =
-            parent == nullptr ? fs_.OpenFolder(source_)
+            // The top again, as the folder held: "." of it is no name a link can take.
+            parent == nullptr ? fs_.OpenSubfolder(sourceTop_.Handle(), ".", true)
                               : fs_.OpenSubfolder(parent->Handle(), name, true);
         if (handle != FileSystem::kInvalidFolderHandle) {
             folder = HeldFolder(fs_, handle, path);
@@ -301,6 +303,7 @@ class Verification {
 
     FileSystem& fs_;
     Operator& op_;
+    const HeldFolder& sourceTop_;
     std::string source_;
     Layout layout_;
     std::uint64_t diskCapacity_;
@@ -378,16 +381,15 @@ bool Verification::FindMissing(const HeldFolder& top,
 
 }  // namespace
 
-bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
-                  const std::string& target, Layout& layout) {
+bool DetectLayout(FileSystem& fs, Operator& op, const TopFolders& tops, Layout& layout) {
     layout = Layout::kCopy;
     FolderListing top;
-    if (!ListFolder(fs, op, target, top)) return false;
+    if (!ListHeldFolder(fs, op, tops.target, false, top)) return false;
     if (std::none_of(top.folders.begin(), top.folders.end(),
                      [](const FileEntry& folder) { return IsDiskFolderName(folder.cFileName); }))
         return true;
     FolderListing sourceTop;
-    if (!ListFolder(fs, op, source, sourceTop)) return false;
+    if (!ListHeldFolder(fs, op, tops.source, false, sourceTop)) return false;
     std::set<std::string> sourceNames;
     for (const std::vector<FileEntry>* entries : {&sourceTop.files, &sourceTop.folders})
         for (const FileEntry& entry : *entries) sourceNames.insert(entry.cFileName);
@@ -397,62 +399,57 @@ bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
     return true;
 }
 
-bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                      const std::string& targetText, const VerifyRules& rules) {
+VerifyOutcome RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                               const std::string& targetText, const VerifyRules& rules) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckExistingFolders(fs, op, source, target)) return false;
+    TopFolders tops;
+    if (!CheckExistingFolders(fs, op, source, target, tops)) return VerifyOutcome::kUnread;
 
     op.AppendLog("");
     op.AppendLog("Verifying folder " + op.ShownPath(target) + " against source folder " +
                  op.ShownPath(source) + " ...");
     Layout layout = rules.layout;
-    if (!rules.layoutGiven && !DetectLayout(fs, op, source, target, layout)) return false;
+    if (!rules.layoutGiven && !DetectLayout(fs, op, tops, layout)) return VerifyOutcome::kUnread;
     op.AppendLog(layout == Layout::kCopy ? "Laid out as a copy."
                                          : "Laid out as a split into disk folders.");
 
-    Verification verification(fs, op, source, layout, rules);
-    {
-        HeldFolder top;
-        if (!OpenTopFolder(fs, op, target, top)) return false;
-        if (layout == Layout::kCopy) {
-            if (!verification.CheckTarget(top, {})) return false;
-        } else {
-            FolderListing disks;
-            if (!ListHeldFolder(fs, op, top, false, disks)) return false;
-            SortListingByName(disks);
-            // Nothing but disk folders belongs at the top of a split.
-            for (const FileEntry& file : disks.files)
-                verification.Differs("Extra: ", top.PathOf(file.cFileName));
-            for (const FileEntry& disk : disks.folders) {
-                if (!IsDiskFolderName(disk.cFileName)) {
-                    verification.Differs("Extra folder: ", top.PathOf(disk.cFileName));
-                    continue;
-                }
-                HeldFolder held;
-                if (!OpenHeldSubfolder(fs, op, top, disk.cFileName, false, held)) return false;
-                if (!verification.CheckTarget(held, {&top})) return false;
+    Verification verification(fs, op, tops.source, layout, rules);
+    const HeldFolder& top = tops.target;
+    if (layout == Layout::kCopy) {
+        if (!verification.CheckTarget(top, {})) return VerifyOutcome::kUnread;
+    } else {
+        FolderListing disks;
+        if (!ListHeldFolder(fs, op, top, false, disks)) return VerifyOutcome::kUnread;
+        SortListingByName(disks);
+        // Nothing but disk folders belongs at the top of a split.
+        for (const FileEntry& file : disks.files)
+            verification.Differs("Extra: ", top.PathOf(file.cFileName));
+        for (const FileEntry& disk : disks.folders) {
+            if (!IsDiskFolderName(disk.cFileName)) {
+                verification.Differs("Extra folder: ", top.PathOf(disk.cFileName));
+                continue;
             }
+            HeldFolder held;
+            if (!OpenHeldSubfolder(fs, op, top, disk.cFileName, false, held))
+                return VerifyOutcome::kUnread;
+            if (!verification.CheckTarget(held, {&top})) return VerifyOutcome::kUnread;
         }
     }
-    {
-        HeldFolder top;
-        if (!OpenTopFolder(fs, op, source, top)) return false;
-        if (!verification.FindMissing(top, {})) return false;
-    }
+    if (!verification.FindMissing(tops.source, {})) return VerifyOutcome::kUnread;
 
     const std::string files = Counted(verification.SourceFiles(), "source file");
     if (verification.Differences() == 0) {
         op.AppendLog("Verified " + files + ": every one is linked once, and nothing else.");
-        return true;
+        return VerifyOutcome::kMatches;
     }
     const std::string differences = Counted(verification.Differences(), "difference");
     op.AppendLog("Verified " + files + ": " + differences + ".");
     op.ShowAlert("Folder " + op.ShownPath(target) + " does not match source folder " +
                  op.ShownPath(source) + ": " + differences + ".");
-    return false;
+    return VerifyOutcome::kDiffers;
 }
 
 }  // namespace tessaline

@@ -313,6 +313,13 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
          "Do you want to delete contents of folder " + Arg("full") + " ?" + kNotAsked,
          {}},
         {{"clean", ""}, Alert("Invalid folder name: "), {}},
+        // full holds the only link of its file: nobody's copy, the data itself.
+        {{"clean", "--yes", Arg("full")},
+         "Do you want to delete contents of folder " + Arg("full") + " ? yes (--yes)\n" +
+             Alert("Folder " + Arg("full") + " holds the only link of file " +
+                   Arg("full/kept.txt") + ": give --force to delete it."),
+         {"", "Cleaning data from folder " + Arg("full") + " ...",
+          "Failed to clean data from folder " + Arg("full") + "."}},
         // Refused before the question: an answer of no would show the question instead.
         {{"clean", "--no", kRootFolder},
          Alert(std::string("Cannot clean the root folder ") + kRootFolder +
@@ -351,7 +358,8 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
     for (const Row& row : rows) {
         const ProcessResult result = Run(row.arguments);
         const std::string what = row.arguments[0] + " " + row.err;
-        EXPECT_EQ(result.exitCode, 1) << what;
+        // verify tells a layout it could not read from one that differs, as diff and cmp do.
+        EXPECT_EQ(result.exitCode, row.arguments[0] == "verify" ? 2 : 1) << what;
         EXPECT_EQ(result.err, row.err) << what;
         EXPECT_EQ(Lines(result.out), row.out) << what;
         EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
@@ -471,10 +479,15 @@ TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
          "",
          {"", cleaning("dst"), "Would delete 3 files and 3 folders."}},
         {{"clean", "-nv", Arg("full")},
+         1,
+         Alert("Folder " + Arg("full") + " holds the only link of file " + Arg("full/kept.txt") +
+               ": give --force to delete it."),
+         {"", cleaning("full"), "Would fail after deleting 0 files and 0 folders."}},
+        {{"clean", "-nv", "--force", Arg("full")},
          0,
          "",
          {"", cleaning("full"), "Would delete file: " + Arg("full/kept.txt"),
-          "Would delete 1 file and 0 folders."}},
+          "Would delete 1 file (1 of them the only link of their data) and 0 folders."}},
         {{"clean", "-vn", Arg("dst")},
          0,
          "",
@@ -483,10 +496,11 @@ TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
           "Would delete file: " + Arg("dst/sub/deeper/c.txt"),
           "Would delete folder: " + Arg("dst/empty"), "Would delete folder: " + Arg("dst/sub"),
           "Would delete folder: " + Arg("dst/sub/deeper"), "Would delete 3 files and 3 folders."}},
+        // Found before anything is counted.
         {{"clean", "-n", Arg("missing")},
          1,
          "tessaline: Unable to enumerate folder " + Arg("missing") + "\n\n",
-         {"", cleaning("missing"), "Would fail after deleting 0 files and 0 folders."}},
+         {}},
     };
     const auto before = Snapshot(volume_.Root());
     for (const Row& row : rows) {

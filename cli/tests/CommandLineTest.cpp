@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"split", "a", "b", "--size", "80", "--layout", "split"},
                     "option --layout is not one of split"},
         RefusedLine{{"clean", "--plan", "a"}, "option --plan is not one of clean"},
-        RefusedLine{{"copy", "--force", "a", "b"}, "unknown option --force"},
+        RefusedLine{{"copy", "--force", "a", "b"}, "option --force is not one of copy"},
         RefusedLine{{"copy", "-x", "a", "b"}, "unknown option -x"},
         RefusedLine{{"copy", "-yes", "a", "b"}, "unknown option -e in -yes"}));
 

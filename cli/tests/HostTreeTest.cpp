@@ -151,19 +151,21 @@ TEST(CliOnHost, SymbolicLinksArePlacedAsThemselvesAndNeverFollowed) {
     EXPECT_TRUE(fs::exists(work / "src/sub/inner.txt"));
 }
 
-// Asked with --no: were the root not refused first, the answer would still spare it.
+// Asked with --no: were the root not refused first, the answer would still spare it. A link
+// named as the folder is never followed to it.
 TEST(CliOnHost, CleanRefusesTheRootThroughALink) {
     HostFolder work(TemporaryParent());
     fs::create_directory_symlink("/", work / "root");
+    const std::string rootRefusal = "Cannot clean the root folder ";
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {work / "root", work / "root"},
-        {"//", "/"},
-        {work / "../../../../../../../../../../../..", "/"}};
-    for (const auto& [typed, shown] : rows) {
+        {work / "root", "Folder " + (work / "root") + " is a link: name the folder it leads to."},
+        {"//", rootRefusal + "/: name a folder inside it."},
+        {work / "../../../../../../../../../../../..",
+         rootRefusal + "/: name a folder inside it."}};
+    for (const auto& [typed, alert] : rows) {
         const ProcessResult result = RunProcess(ProgramPath(), {"clean", "--no", typed});
         EXPECT_EQ(result.exitCode, 1) << typed;
-        EXPECT_EQ(result.err, "tessaline: Cannot clean the root folder " + shown +
-                                  ": name a folder inside it.\n");
+        EXPECT_EQ(result.err, "tessaline: " + alert + "\n");
     }
 }
 
@@ -220,7 +222,7 @@ TEST(CliOnHost, ASecondMountOfAFolderIsThatFolder) {
     };
     for (const Row& row : rows) {
         const ProcessResult result = RunWithBindMount(row.mounted, row.at, row.arguments);
-        EXPECT_EQ(result.exitCode, 1) << row.alert;
+        EXPECT_EQ(result.exitCode, row.arguments[0] == "verify" ? 2 : 1) << row.alert;
         EXPECT_NE(result.err.find(row.alert + "\n"), std::string::npos) << result.err;
         EXPECT_EQ(Entries(work / "src"),
                   (std::map<std::string, std::string>{{"a.txt", "f"}, {"sub", "d"}}));
