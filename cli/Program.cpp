@@ -94,20 +94,22 @@ class Run {
         switch (line_.command) {
             case Command::kCopy:
                 if (line_.dryRun) return DryCopy(folders[0], folders[1]);
-                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_);
+                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_,
+                                      ClosingVerify(Layout::kCopy));
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
                 if (line_.add)
-                    return RunSplitAddCommand(counting_, op_, folders[0], folders[1],
-                                              SplitSize::Bytes(line_.capacity), state, line_.order,
-                                              line_.fillLast);
+                    return RunSplitAddCommand(
+                        counting_, op_, folders[0], folders[1], SplitSize::Bytes(line_.capacity),
+                        state, line_.order, line_.fillLast, nullptr, ClosingVerify(Layout::kSplit));
                 SplitOptions options;
                 options.checks = SplitChecks::kFirst;
                 options.emptyFolders =
                     line_.emptyFolders ? EmptyFolders::kMade : EmptyFolders::kLeft;
                 options.start = Start();
                 options.workers = jobs_;
+                options.closingCheck = ClosingVerify(Layout::kSplit);
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
                                        SplitSize::Bytes(line_.capacity), state, line_.order,
                                        options);
@@ -139,6 +141,22 @@ class Run {
                 break;
         }
         return false;
+    }
+
+    // A run that finished a layout made before ends with verify's check of all of it: what it
+    // kept and what it made must read as one layout.
+    ClosingCheck ClosingVerify(Layout layout) {
+        if (!line_.continues && !line_.add) return {};
+        return [this, layout](const TopFolders& tops) {
+            VerifyRules rules;
+            rules.layoutGiven = true;
+            rules.layout = layout;
+            rules.diskCapacity = layout == Layout::kSplit ? line_.capacity : 0;
+            rules.emptyFolders = line_.emptyFolders;
+            rules.workers = jobs_;
+            rules.staleKept = line_.add;
+            return VerifyLayout(counting_, op_, tops, rules) == VerifyOutcome::kMatches;
+        };
     }
 
     LayoutStart Start() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct TopFolders {
     std::uint32_t targetError = 0;
     bool TargetExists() const { return missing.empty() && target.IsOpen(); }
 };
+
+// Run on the folders a job worked in once it has laid out everything, before its last line:
+// false after the alert of what it found.
+using ClosingCheck = std::function<bool(const TopFolders& tops)>;
 
 // Both texts in normal form, held as heldSource and heldTarget (or, while the target is missing,
 // its nearest folder, or none). True when neither lies in the other or is the other, decided on

@@ -141,12 +141,17 @@ void RefuseFolderLink(Operator& op, const std::string& path) {
 
 bool OpenTopFolder(FileSystem& fs, Operator& op, const std::string& path, HeldFolder& folder) {
     const FileSystem::FolderHandle handle = fs.OpenFolder(path, false);
-    if (handle == FileSystem::kInvalidFolderHandle &&
-        fs.GetLastError() == kErrorCantResolveFilename) {
-        RefuseFolderLink(op, path);
-        return false;
+    if (handle != FileSystem::kInvalidFolderHandle) {
+        folder = HeldFolder(fs, handle, path);
+        return true;
     }
-    return Opened(fs, op, handle, path, folder);
+    // Read once: a second read may find what a call in between left.
+    const std::uint32_t code = fs.GetLastError();
+    if (code == kErrorCantResolveFilename)
+        RefuseFolderLink(op, path);
+    else
+        ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(path), code);
+    return false;
 }
 
 bool OpenHeldSubfolder(FileSystem& fs, Operator& op, const HeldFolder& parent,

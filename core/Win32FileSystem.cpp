@@ -191,8 +191,15 @@ bool IsEntryOf(HANDLE parent, const std::string& name, HANDLE child) {
 bool IsLastNameOf(const std::string& path, HANDLE pin) {
     const std::size_t slash = path.find_last_of('\\');
     if (slash == std::string::npos) return true;
-    const std::string name = path.substr(slash + 1);
+    std::string name = path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return true;
+    // The name as its folder lists it, not a short name or other spelling of it.
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA(path.c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        name = found.cFileName;
+        ::FindClose(find);
+    }
     const std::string above = path.substr(0, slash == 2 ? 3 : slash);
     HANDLE parent = OpenForQuery(above);
     if (parent == INVALID_HANDLE_VALUE) return true;

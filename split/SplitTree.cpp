@@ -455,6 +455,158 @@ bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge
     return start == LayoutStart::kContinue || RequireEmptyDiskFolders(fs, op, target);
 }
 
+// A file already on a disk folder of the target.
+struct PlacedFile {
+    std::string path;      // as the alerts name it
+    std::string relative;  // below its disk folder, as SourceFiles names paths
+    std::string inTarget;  // the same below the target
+    std::string disk;      // the name of its disk folder
+    FileIdentity identity;
+    bool onLastDisk = false;
+};
+
+// The disk folders a target holds, in the order of their numbers, and their files.
+struct DiskLayout {
+    std::vector<std::pair<std::int32_t, std::string>> disks;  // number and name
+    std::int32_t digits = 1;                                  // of the first disk's number
+    std::uint64_t lastUsed = 0;                               // on the last disk
+    std::vector<PlacedFile> files;
+};
+
+void RefuseUnplainFolder(Operator& op, const std::string& path) {
+    op.ShowAlert("Folder " + op.ShownPath(path) + " is not a plain folder.");
+}
+
+class LayoutReader : public TreeVisitor {
+  public:
+    LayoutReader(FileSystem& fs, Operator& op, const std::string& disk, DiskLayout& layout,
+                 std::uint64_t& used)
+        : fs_(fs), op_(op), disk_(disk), layout_(layout), used_(used) {}
+    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
+        for (const FileEntry& file : files) {
+            PlacedFile placed;
+            placed.path = level.Folder().PathOf(file.cFileName);
+            placed.relative = BelowFolder(level.Relative(), file.cFileName);
+            placed.inTarget = disk_ + "\\" + placed.relative;
+            placed.disk = disk_;
+            if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, placed.identity)) {
+                ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(placed.path));
+                return false;
+            }
+            used_ += RoundedSize(file, SplitBlockSize);
+            placed.onLastDisk = disk_ == layout_.disks.back().second;
+            layout_.files.push_back(std::move(placed));
+        }
+        return true;
+    }
+
+    // A link in a disk's place of a folder would hide what the folder holds: the layout is read
+    // only through plain folders.
+    bool AfterFolder(WalkLevel& parent, const FileEntry& subfolder) override {
+        if ((subfolder.dwFileAttributes & kFileAttributeReparsePoint) == 0) return true;
+        RefuseUnplainFolder(op_, parent.Folder().PathOf(subfolder.cFileName));
+        return false;
+    }
+
+  private:
+    FileSystem& fs_;
+    Operator& op_;
+    const std::string& disk_;
+    DiskLayout& layout_;
+    std::uint64_t& used_;
+};
+
+std::int32_t DiskNumberOf(const std::string& name) {
+    std::int64_t number = 0;
+    for (std::size_t i = 4; i < name.size() && number < 1000000000; ++i)
+        number = number * 10 + (name[i] - '0');
+    return static_cast<std::int32_t>(std::min<std::int64_t>(number, 1000000000));
+}
+
+// With onlyDisks, anything at the target's top but disk folders is refused; else it is no part
+// of the layout.
+bool ReadDiskLayout(FileSystem& fs, Operator& op, const HeldFolder& top, DiskLayout& layout,
+                    bool onlyDisks) {
+    FolderListing listing;
+    if (!ListHeldFolder(fs, op, top, false, listing)) return false;
+    // Anything else there would be left out of the layout or taken for a disk.
+    if (onlyDisks && !listing.files.empty()) {
+        op.ShowAlert("File " + op.ShownPath(top.PathOf(listing.files.front().cFileName)) +
+                     " is not a disk folder.");
+        return false;
+    }
+    for (const FileEntry& folder : listing.folders) {
+        if (!IsDiskFolderName(folder.cFileName)) {
+            if (!onlyDisks) continue;
+            op.ShowAlert("Folder " + op.ShownPath(top.PathOf(folder.cFileName)) +
+                         " is not a disk folder.");
+            return false;
+        }
+        layout.disks.emplace_back(DiskNumberOf(folder.cFileName), folder.cFileName);
+    }
+    std::sort(layout.disks.begin(), layout.disks.end());
+    if (layout.disks.empty()) return true;
+    layout.digits = static_cast<std::int32_t>(layout.disks.front().second.size() - 4);
+    for (const auto& disk : layout.disks) {
+        HeldFolder held;
+        if (!OpenHeldSubfolder(fs, op, top, disk.second, false, held)) return false;
+        std::uint64_t used = 0;
+        LayoutReader reader(fs, op, disk.second, layout, used);
+        WalkRules rules;
+        rules.withSizes = true;
+        rules.links = FolderLinks::kNever;
+        if (!WalkTree(fs, op, held, nullptr, {&top}, rules, reader)) return false;
+        layout.lastUsed = used;
+    }
+    return true;
+}
+
+using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
+IdentityKey KeyOf(const FileIdentity& identity) { return {identity.volume, identity.index}; }
+
+// Where a host layer lists a link as a file of its own, a source folder's path taken by a file
+// on a disk is a link in the folder's place.
+bool FoldersArePlain(Operator& op, const SourceFiles& files, const DiskLayout& layout) {
+    std::set<std::string> folders;
+    for (std::uint32_t folder = 1; folder < files.FolderParents().size(); ++folder)
+        folders.insert(files.FolderPath(folder));
+    for (const PlacedFile& file : layout.files) {
+        if (folders.count(file.relative) == 0) continue;
+        RefuseUnplainFolder(op, file.path);
+        return false;
+    }
+    return true;
+}
+
+// A run that goes on from a stopped one finishes the layout of its plan: every file on the disks
+// must be the source file the plan puts there, on the disk it puts it on, and every disk folder
+// one the plan makes. False after one alert naming the first that is not.
+bool ContinuesItsPlan(Operator& op, const SourceFiles& files,
+                      const std::vector<std::int32_t>& disks, std::int32_t digits,
+                      const DiskLayout& layout) {
+    const auto refuse = [&](const std::string& what, const std::string& path) {
+        op.ShowAlert(what + " " + op.ShownPath(path) +
+                     " was laid out with other options, or the source changed: verify it, or "
+                     "clean and split again.");
+        return false;
+    };
+    const std::int32_t diskCount = CountDisks(disks);
+    for (const auto& [number, name] : layout.disks)
+        if (number < 1 || number > diskCount || name != DiskFolderName(number, digits))
+            return refuse("Folder", name);
+    std::map<std::string, std::size_t> byPath;
+    for (std::size_t file = 0; file < files.Count(); ++file)
+        byPath.emplace(files.RelativePath(file), file);
+    for (const PlacedFile& placed : layout.files) {
+        const auto found = byPath.find(placed.relative);
+        if (found == byPath.end() || files.Identities()[found->second] != placed.identity ||
+            disks[found->second] == kNoDisk ||
+            DiskFolderName(disks[found->second] + 1, digits) != placed.disk)
+            return refuse("File", placed.path);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ScanSourceSize(FileSystem& fs, Operator& op, const HeldFolder& folder, std::uint64_t& total,
@@ -497,7 +649,13 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     const bool shared = options.workers > 1 && options.checks == SplitChecks::kFirst &&
                         options.start == LayoutStart::kFresh &&
                         options.emptyFolders == EmptyFolders::kLeft;
-    if (order == SplitOrder::kKeep && !shared) {
+    // A run that goes on from a stopped one checks what it finds against its plan: every size
+    // and identity first.
+    const bool continues =
+        options.start == LayoutStart::kContinue && options.checks == SplitChecks::kFirst;
+    if (continues) files.KeepIdentities();
+    const bool scans = order == SplitOrder::kKeep && !shared && !continues;
+    if (scans) {
         if (!ScanSizes(fs, op, tops.source, scan)) return false;
     } else {
         // The listing is shared out whatever the placing does: it ends as one thread's.
@@ -518,12 +676,19 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
     state.diskBytesUsed = 0;
     state.diskCapacity = capacity;
-    const std::string tooLarge = order == SplitOrder::kKeep && !shared ? scan.FirstTooLarge()
+    const std::string tooLarge = scans ? scan.FirstTooLarge()
                                  : files.TooLarge().empty()
                                      ? std::string()
                                      : JoinPath(source, files.TooLarge().front());
     bool placed = options.checks == SplitChecks::kAsItGoes ||
                   CheckBeforeMaking(fs, op, tooLarge, tops.target, options.start);
+    if (placed && continues) {
+        DiskLayout layout;
+        placed = ReadDiskLayout(fs, op, tops.target, layout, false) &&
+                 FoldersArePlain(op, files, layout) &&
+                 ContinuesItsPlan(op, files, ChooseDisks(order, files, capacity),
+                                  state.numberDigits, layout);
+    }
     if (placed && shared) {
         placed = PlaceOnDisksShared(fs, op, state, tops, files, ChooseDisks(order, files, capacity),
                                     options.workers);
@@ -533,106 +698,14 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     } else if (placed) {
         placed = PlaceChosen(fs, op, state, tops, files, order, options);
     }
+    if (placed && options.closingCheck) placed = options.closingCheck(tops);
     return EndRun(op, state, placed);
 }
 
-namespace {
-
-// A file already on a disk folder of the target.
-struct PlacedFile {
-    std::string path;      // as the alerts name it
-    std::string relative;  // below its disk folder, as SourceFiles names paths
-    std::string inTarget;  // the same below the target
-    FileIdentity identity;
-    bool onLastDisk = false;
-};
-
-// The disk folders a target holds, in the order of their numbers, and their files.
-struct DiskLayout {
-    std::vector<std::pair<std::int32_t, std::string>> disks;  // number and name
-    std::int32_t digits = 1;                                  // of the first disk's number
-    std::uint64_t lastUsed = 0;                               // on the last disk
-    std::vector<PlacedFile> files;
-};
-
-class LayoutReader : public TreeVisitor {
-  public:
-    LayoutReader(FileSystem& fs, Operator& op, const std::string& disk, DiskLayout& layout,
-                 std::uint64_t& used)
-        : fs_(fs), op_(op), disk_(disk), layout_(layout), used_(used) {}
-    bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
-        for (const FileEntry& file : files) {
-            PlacedFile placed;
-            placed.path = level.Folder().PathOf(file.cFileName);
-            placed.relative = BelowFolder(level.Relative(), file.cFileName);
-            placed.inTarget = disk_ + "\\" + placed.relative;
-            if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, placed.identity)) {
-                ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(placed.path));
-                return false;
-            }
-            used_ += RoundedSize(file, SplitBlockSize);
-            placed.onLastDisk = disk_ == layout_.disks.back().second;
-            layout_.files.push_back(std::move(placed));
-        }
-        return true;
-    }
-
-  private:
-    FileSystem& fs_;
-    Operator& op_;
-    const std::string& disk_;
-    DiskLayout& layout_;
-    std::uint64_t& used_;
-};
-
-std::int32_t DiskNumberOf(const std::string& name) {
-    std::int64_t number = 0;
-    for (std::size_t i = 4; i < name.size() && number < 1000000000; ++i)
-        number = number * 10 + (name[i] - '0');
-    return static_cast<std::int32_t>(std::min<std::int64_t>(number, 1000000000));
-}
-
-bool ReadDiskLayout(FileSystem& fs, Operator& op, const HeldFolder& top, DiskLayout& layout) {
-    FolderListing listing;
-    if (!ListHeldFolder(fs, op, top, false, listing)) return false;
-    // Anything else there would be left out of the layout or taken for a disk.
-    if (!listing.files.empty()) {
-        op.ShowAlert("File " + op.ShownPath(top.PathOf(listing.files.front().cFileName)) +
-                     " is not a disk folder.");
-        return false;
-    }
-    for (const FileEntry& folder : listing.folders) {
-        if (!IsDiskFolderName(folder.cFileName)) {
-            op.ShowAlert("Folder " + op.ShownPath(top.PathOf(folder.cFileName)) +
-                         " is not a disk folder.");
-            return false;
-        }
-        layout.disks.emplace_back(DiskNumberOf(folder.cFileName), folder.cFileName);
-    }
-    std::sort(layout.disks.begin(), layout.disks.end());
-    if (layout.disks.empty()) return true;
-    layout.digits = static_cast<std::int32_t>(layout.disks.front().second.size() - 4);
-    for (const auto& disk : layout.disks) {
-        HeldFolder held;
-        if (!OpenHeldSubfolder(fs, op, top, disk.second, false, held)) return false;
-        std::uint64_t used = 0;
-        LayoutReader reader(fs, op, disk.second, layout, used);
-        WalkRules rules;
-        rules.withSizes = true;
-        if (!WalkTree(fs, op, held, nullptr, {&top}, rules, reader)) return false;
-        layout.lastUsed = used;
-    }
-    return true;
-}
-
-using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
-IdentityKey KeyOf(const FileIdentity& identity) { return {identity.volume, identity.index}; }
-
-}  // namespace
-
 bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                         const std::string& targetText, const SplitSize& size, SplitState& state,
-                        SplitOrder order, bool fillLast, SplitPlan* plan) {
+                        SplitOrder order, bool fillLast, SplitPlan* plan,
+                        const ClosingCheck& closingCheck) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -643,7 +716,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     std::uint64_t capacity = 0;
     if (!SplitCapacity(op, size, capacity)) return false;
     DiskLayout layout;
-    if (!ReadDiskLayout(fs, op, tops.target, layout)) return false;
+    if (!ReadDiskLayout(fs, op, tops.target, layout, true)) return false;
 
     if (plan == nullptr) {
         op.AppendLog("");
@@ -651,7 +724,9 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     }
     SourceFiles files(true, capacity);
     files.KeepIdentities();
-    if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files)) return false;
+    if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files) ||
+        !FoldersArePlain(op, files, layout))
+        return false;
 
     // What the disks hold, by identity and by path below a disk.
     std::set<IdentityKey> placed;
@@ -780,6 +855,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
                     PlaceOnChosenDisks(fs, op, state, placement, tops.source, files, disks, {},
                                        LayoutStart::kFresh, diskStart);
     }
+    if (placedAll && closingCheck) placedAll = closingCheck(tops);
     return EndRun(op, state, placedAll);
 }
 

@@ -49,6 +49,7 @@ struct SplitOptions {
     // disk first, in any order, then shares the links out among that many threads
     // (PlaceOnDisksShared).
     unsigned workers = 1;
+    ClosingCheck closingCheck;
 };
 
 // Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a
@@ -91,6 +92,7 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
 struct SplitPlan;
 bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                         const std::string& targetText, const SplitSize& size, SplitState& state,
-                        SplitOrder order, bool fillLast, SplitPlan* plan = nullptr);
+                        SplitOrder order, bool fillLast, SplitPlan* plan = nullptr,
+                        const ClosingCheck& closingCheck = {});
 
 }  // namespace tessaline

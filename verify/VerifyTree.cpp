@@ -103,6 +103,7 @@ class Verification {
           layout_(layout),
           diskCapacity_(rules.diskCapacity),
           emptyFolders_(rules.emptyFolders),
+          staleKept_(rules.staleKept),
           workers_(std::max(rules.workers, 1u)) {}
 
     // The files of the tree below top, which stand for the source's at the same paths: the
@@ -308,6 +309,7 @@ class Verification {
     Layout layout_;
     std::uint64_t diskCapacity_;
     bool emptyFolders_;
+    bool staleKept_;
     unsigned workers_;
     PlacedFiles placed_;
     std::mutex foldersMutex_;  // targetFolders_ and sourceFolders_
@@ -334,7 +336,7 @@ bool Verification::CheckFile(Operator& op, const Place& place, const HeldFolder&
         return false;
     }
     if (!sourceFolder.IsOpen()) {
-        Found(op, place, name, "Extra: ", folder.PathOf(name));
+        if (!staleKept_) Found(op, place, name, "Extra: ", folder.PathOf(name));
         return true;
     }
     // By identity alone, never by attributes: those of a symbolic link are its target's.
@@ -345,13 +347,14 @@ bool Verification::CheckFile(Operator& op, const Place& place, const HeldFolder&
                 op, fs_, "Unable to read file " + op.ShownPath(sourceFolder.PathOf(name)), code);
             return false;
         }
-        Found(op, place, name, "Extra: ", folder.PathOf(name));
+        if (!staleKept_) Found(op, place, name, "Extra: ", folder.PathOf(name));
         return true;
     }
     // A source with a copy in the target is reported for the copy, not as missing too. A path
     // is met once in each disk and the disks are walked one after another, so that the link
     // reported twice is the later one in one thread's walk.
     if (linkIdentity != sourceIdentity) {
+        if (staleKept_) return true;
         Found(op, place, name, "Not a hard link of its source: ", folder.PathOf(name));
         placed_.Other(relative);
     } else if (placed_.Link(relative)) {
@@ -407,8 +410,14 @@ VerifyOutcome RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& 
     NormalizeFolderPath(target);
     TopFolders tops;
     if (!CheckExistingFolders(fs, op, source, target, tops)) return VerifyOutcome::kUnread;
-
     op.AppendLog("");
+    return VerifyLayout(fs, op, tops, rules);
+}
+
+VerifyOutcome VerifyLayout(FileSystem& fs, Operator& op, const TopFolders& tops,
+                           const VerifyRules& rules) {
+    const std::string& source = tops.source.Path();
+    const std::string& target = tops.target.Path();
     op.AppendLog("Verifying folder " + op.ShownPath(target) + " against source folder " +
                  op.ShownPath(source) + " ...");
     Layout layout = rules.layout;

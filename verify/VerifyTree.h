@@ -28,6 +28,9 @@ struct VerifyRules {
     // The bytes a disk of a split may hold, in 2048-byte blocks; 0: any.
     std::uint64_t diskCapacity = 0;
     bool emptyFolders = false;  // a split holds the source's folders that hold nothing
+    // A file that is no link of its source file (or of any) is no difference: a split grown
+    // with --add keeps on its disks what the source no longer holds.
+    bool staleKept = false;
     // Threads sharing each walk; the report is one thread's, line for line.
     unsigned workers = 1;
 };
@@ -44,5 +47,9 @@ struct VerifyRules {
 enum class VerifyOutcome { kMatches, kDiffers, kUnread };
 VerifyOutcome RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                                const std::string& targetText, const VerifyRules& rules = {});
+
+// The comparison of RunVerifyCommand, from its opening line on, in the folders held.
+VerifyOutcome VerifyLayout(FileSystem& fs, Operator& op, const TopFolders& tops,
+                           const VerifyRules& rules);
 
 }  // namespace tessaline

@@ -717,37 +717,44 @@ TEST_F(CliTest, ContinueFinishesALayoutAndRefusesWhatIsNotItsOwn) {
         std::vector<std::string> options;                 // none: a copy
         std::string alert;                                // how standard error begins
     };
-    const auto linkFails = [&](const std::string& target, const std::string& file) {
-        return "tessaline: Unable to create hard link " + Arg(target + "/" + file) +
-               " for source file " + Arg("src/" + file) + "\n\n";
-    };
     const std::vector<std::string> split = {"--size", "80"};
+    // Each refused before anything is made, naming the first entry that is not the run's own.
+    const auto notMade = [&](const std::string& what, const std::string& path) {
+        return Alert(what + " " + Arg(path) +
+                     " is not what the copy being continued made there: verify it, or clean and "
+                     "copy again.");
+    };
+    const auto otherPlan = [&](const std::string& path) {
+        return Alert("File " + Arg(path) +
+                     " was laid out with other options, or the source changed: verify it, or "
+                     "clean and split again.");
+    };
     const std::vector<Row> rows = {
         {"another file by the name of a source file",
          [&](const std::string& t) { volume_.WriteFile(Drive(t + "/a.bin"), "other"); },
          {},
-         linkFails("wrong1", "a.bin")},
+         notMade("File", "wrong1/a.bin")},
         {"a folder where a file goes",
          [&](const std::string& t) { volume_.MakeFolder(Drive(t + "/a.bin")); },
          {},
-         linkFails("wrong2", "a.bin")},
+         notMade("Folder", "wrong2/a.bin")},
         {"a file where a folder goes",
          [&](const std::string& t) { volume_.WriteFile(Drive(t + "/more"), "other"); },
          {},
-         Alert("Unable to create folder " + Arg("wrong3/more") + ".")},
+         notMade("File", "wrong3/more")},
         {"a name the source does not have",
          [&](const std::string& t) {
              volume_.MakeFolder(Drive(t + "/more"));
              volume_.WriteFile(Drive(t + "/more/extra.txt"), "other");
          },
          {},
-         Alert("Folder " + Arg("wrong4/more") + " is not empty.")},
+         notMade("File", "wrong4/more/extra.txt")},
         {"another file on a disk",
          [&](const std::string& t) {
              volume_.MakeFolder(Drive(t + "/disk2"));
              volume_.WriteFile(Drive(t + "/disk2/b.bin"), "other");
          },
-         split, linkFails("wrong5/disk2", "b.bin")},
+         split, otherPlan("wrong5/disk2/b.bin")},
     };
     int number = 0;
     for (const Row& row : rows) {
