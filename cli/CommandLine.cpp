@@ -76,6 +76,13 @@ const CommandName& NameOf(Command command) {
     return kCommands[0];
 }
 
+// The word of the usage that stands for the folder at: "SRC" or "DST".
+std::string FolderWord(const std::string& usage, std::size_t at) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < at; ++i) start = usage.find(' ', start) + 1;
+    return usage.substr(start, usage.find(' ', start) - start);
+}
+
 bool Fail(std::string& error, const std::string& text) {
     error = text;
     return false;
@@ -140,7 +147,7 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     const std::string& argument = arguments[i];
     const std::string command = NameOf(line.command).name;
     const auto onlyFor = [&](bool allowed) {
-        return allowed ? true : Fail(error, "option " + argument + " is not one of " + command);
+        return allowed ? true : Fail(error, command + " does not take " + argument);
     };
     const auto once = [&](bool& given, const std::string& name) {
         if (given) return Fail(error, "option " + name + " given more than once");
@@ -215,8 +222,9 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     }
     if (TakeValue(arguments, i, "--order", value, missing)) {
         if (!onlyFor(line.command == Command::kSplit)) return false;
-        if (missing || (value != "keep" && value != "fewest" && value != "folders"))
-            return Fail(error, "--order takes keep, fewest or folders");
+        if (missing) return Fail(error, "--order needs keep, fewest or folders");
+        if (value != "keep" && value != "fewest" && value != "folders")
+            return Fail(error, "--order takes keep, fewest or folders, not \"" + value + "\"");
         if (!once(seen.order, "--order")) return false;
         line.order = value == "keep"     ? SplitOrder::kKeep
                      : value == "fewest" ? SplitOrder::kFewest
@@ -230,8 +238,9 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     }
     if (TakeValue(arguments, i, "--layout", value, missing)) {
         if (!onlyFor(line.command == Command::kVerify)) return false;
-        if (missing || (value != "copy" && value != "split"))
-            return Fail(error, "--layout takes copy or split");
+        if (missing) return Fail(error, "--layout needs copy or split");
+        if (value != "copy" && value != "split")
+            return Fail(error, "--layout takes copy or split, not \"" + value + "\"");
         if (!once(seen.layout, "--layout")) return false;
         line.layoutGiven = true;
         line.layout = value == "copy" ? Layout::kCopy : Layout::kSplit;
@@ -347,6 +356,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
         return Fail(error, std::string(command->name) + " takes " + command->folderUsage +
                                (line.folders.size() < command->folderCount ? ", too few folders"
                                                                            : ", too many folders"));
+    // An empty variable in a script names no folder: the jobs would refuse it only after a
+    // question.
+    for (std::size_t at = 0; at < line.folders.size(); ++at)
+        if (line.folders[at].empty())
+            return Fail(error, FolderWord(command->folderUsage, at) + " is an empty name");
     if (line.command == Command::kSplit && !line.sizeGiven)
         return Fail(error, "split needs --size SIZE");
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
@@ -358,6 +372,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
         return Fail(error, std::string(line.continues ? "--continue" : "--empty-folders") +
                                " cannot be given with --add");
     return true;
+}
+
+std::string TryHelpText(Command command) {
+    const std::string named =
+        command == Command::kNone ? "" : std::string(NameOf(command).name) + " ";
+    return "Try 'tessaline " + named + "--help' for more information.";
 }
 
 std::string UsageText(Command command) {

@@ -52,6 +52,10 @@ class StopSignals {
 // did.
 int StopSignal();
 
+// Ends the process by the signal, its default action restored, so that a shell loop or a parent
+// sees the stop as the signal's (POSIX); returns on Windows, where the exit status tells it.
+void EndBySignal(int signal);
+
 // The console set up for the program's narrow texts while the object lives (Windows: the
 // console's code pages, put back at the end).
 class ConsoleSession {

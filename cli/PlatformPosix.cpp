@@ -81,6 +81,15 @@ StopSignals::~StopSignals() {
 
 int StopSignal() { return stopSignal.load(); }
 
+void EndBySignal(int signal) {
+    SetDisposition(signal, SIG_DFL);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return PosixFileSystem::ForHostPaths(); }
 
 unsigned DefaultJobs() {

@@ -8,7 +8,7 @@ namespace tessaline::cli {
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;        // refused, declined or failed: the alert was shown
-inline constexpr int kExitBadArguments = 2;  // the usage was shown on standard error
+inline constexpr int kExitBadArguments = 2;  // the reason was shown on standard error
 
 // The arguments after the program's name.
 int RunProgram(const std::vector<std::string>& arguments);

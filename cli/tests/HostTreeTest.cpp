@@ -102,7 +102,7 @@ TEST(CliOnHost, RelativePathsAreShownAbsoluteAndResolved) {
     const ProcessResult result =
         RunProcess(ProgramPath(), {"copy", "--yes", "./src/", "x/..//dst"}, "", work.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "\nCopying folder " + (work / "src") + " to " + (work / "dst") +
+    EXPECT_EQ(result.out, "Copying folder " + (work / "src") + " to " + (work / "dst") +
                               " ...\nCompleted copying.\n");
     EXPECT_EQ(InodeOf(work / "src/sub/a.txt"), InodeOf(work / "dst/sub/a.txt"));
     EXPECT_FALSE(fs::exists(work / "x"));
@@ -247,9 +247,9 @@ std::map<std::string, std::string> Identities(const std::string& folder, bool on
     return entries;
 }
 
-// A signal stops a run at its next step with the run's own failure line; what it left is a part
-// of the whole layout with no entry half made, and --continue then makes the rest, so that the
-// layout is the one an uninterrupted run makes, entry by entry.
+// A signal stops a run at its next step with the run's own failure line, and the program then
+// dies by it; what it left is a part of the whole layout with no entry half made, and --continue
+// then makes the rest, so that the layout is the one an uninterrupted run makes, entry by entry.
 TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
     HostFolder work(TemporaryParent());
     // Enough files that a run is far from its end when its first line comes.
@@ -297,7 +297,8 @@ TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
         run.Signal(row.signal);
         const ProcessResult stopped = run.Finish();
         ASSERT_TRUE(stopped.finished);
-        EXPECT_EQ(stopped.exitCode, 128 + row.signal) << row.target << ": " << stopped.err;
+        // Dead by the signal itself, as a shell loop must see it to stop.
+        EXPECT_EQ(stopped.signal, row.signal) << row.target << ": " << stopped.err;
         const std::string interrupted = "tessaline: Interrupted.\n";
         ASSERT_GE(stopped.err.size(), interrupted.size());
         EXPECT_EQ(stopped.err.substr(stopped.err.size() - interrupted.size()), interrupted)
@@ -327,7 +328,7 @@ TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
     ASSERT_TRUE(clean.WaitForOutput("Deleted file: "));
     clean.Signal(SIGINT);
     const ProcessResult stopped = clean.Finish();
-    EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+    EXPECT_EQ(stopped.signal, SIGINT) << stopped.err;
     EXPECT_EQ(stopped.err.substr(stopped.err.find("tessaline: ")), "tessaline: Interrupted.\n");
     EXPECT_EQ(stopped.out.substr(stopped.out.rfind('\n', stopped.out.size() - 2) + 1),
               "Failed to clean data from folder " + (work / "copy") + ".\n");

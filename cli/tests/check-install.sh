@@ -16,7 +16,7 @@ for file in "${files[@]}"; do
     [ -f "$work/prefix/$file" ] || { echo "cmake --install did not install $file"; exit 1; }
 done
 page=$work/prefix/share/man/man1/tessaline.1.gz
-# The version as the manual's header prints it: .TH NAME SECTION "date" "Tessaline 1.0" ...
+# The version as the manual's header prints it: .TH NAME SECTION "date" "Tessaline 1.0.0.1" ...
 manual_version=$(zcat "$page" | sed -n 's/^\.TH [^"]*"[^"]*" "\([^"]*\)".*/\1/p')
 version=$("$work/prefix/bin/tessaline" --version) || { echo "the installed command does not run"; exit 1; }
 [ -n "$manual_version" ] && [ "$version" = "$manual_version" ] ||
