@@ -22,9 +22,11 @@ unsigned DefaultJobs();
 // host unambiguously (a POSIX name holding a backslash, or a last one ending in a blank).
 bool FolderTextFromTyped(const std::string& typed, std::string& folderText);
 
-// A path of the jobs as the person is shown it: the host's own form on a POSIX host.
+// A path of the jobs as the person is shown it: the host's own form on a POSIX host, where a
+// backslash within a name stays one (ConsoleShown then escapes it).
 std::string ShownPathText(const std::string& path);
-// A path below a folder, its names joined with backslashes, as the person is shown it.
+// A path below a folder, its names joined with backslashes, as the person is shown it: on a
+// POSIX host joined with slashes, each name as the host spells it.
 std::string ShownRelativePath(const std::string& relative);
 
 bool StandardInputIsTerminal();

@@ -124,9 +124,9 @@ bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
 std::string ShownPathText(const std::string& path) { return HostPathFromDriveText(path); }
 
 std::string ShownRelativePath(const std::string& relative) {
+    // The host paths' own swap: a slash within a name of the jobs is a backslash of the host's.
     std::string shown = relative;
-    for (char& c : shown)
-        if (c == '\\') c = '/';
+    for (char& c : shown) c = c == '\\' ? '/' : c == '/' ? '\\' : c;
     return shown;
 }
 

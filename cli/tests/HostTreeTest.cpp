@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <utility>
 
+#include "cli/tests/Json.h"
 #include "cli/tests/Process.h"
 #include "tests/support/OtherDevice.h"
 
@@ -69,6 +72,69 @@ std::map<std::string, std::string> Entries(const std::string& folder) {
 ino_t InodeOf(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A name holding a backslash is one name: shown with the backslash escaped in every line (so
+// that odd/back\\slash and odd/back/slash read apart), carried as it is in the JSON, and laid
+// out and verified as itself.
+TEST(CliOnHost, ABackslashInANameIsShownEscapedAndKeptApartFromAFolder) {
+    HostFolder work(TemporaryParent());
+    fs::create_directories(work / "src/odd/back");
+    Write(work / "src/odd/back\\slash", "a");
+    Write(work / "src/odd/back/slash", "b");
+    const std::string program = ProgramPath();
+    const std::string src = work / "src";
+    const auto sorted = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::string escaped = "/odd/back\\\\slash";
+    struct Row {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;  // sorted
+    };
+    const std::vector<Row> rows = {
+        {{"copy", "-yqv", src, work / "copy"},
+         {"Linked: " + work / "copy" + "/odd/back/slash", "Linked: " + work / "copy" + escaped}},
+        {{"split", "-nv", src, work / "disks", "--size", "80"}, {}},
+        {{"split", "-yqv", src, work / "disks", "--size", "80"},
+         {"Linked: " + work / "disks/disk1" + "/odd/back/slash",
+          "Linked: " + work / "disks/disk1" + escaped}},
+        {{"verify", "-q", src, work / "copy"}, {}},
+        {{"verify", "-q", src, work / "disks"}, {}},
+        {{"clean", "-yqv", work / "copy"},
+         {"Deleted file: " + work / "copy" + "/odd/back/slash",
+          "Deleted file: " + work / "copy" + escaped, "Deleted folder: " + work / "copy/odd",
+          "Deleted folder: " + work / "copy/odd/back"}},
+    };
+    for (const Row& row : rows) {
+        const ProcessResult result = RunProcess(program, row.arguments);
+        EXPECT_EQ(result.exitCode, 0) << row.arguments[0] << ": " << result.err;
+        if (row.arguments[1] == "-nv") {
+            // The plan's -v lines, after its table.
+            const std::vector<std::string> lines = sorted(result.out);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 "Would link: " + work / "disks/disk1" + escaped),
+                      1);
+            continue;
+        }
+        EXPECT_EQ(sorted(result.out), row.lines) << row.arguments[0];
+    }
+    EXPECT_EQ(InodeOf(work / "src/odd/back\\slash"), InodeOf(work / "disks/disk1/odd/back\\slash"));
+    EXPECT_EQ(InodeOf(work / "src/odd/back/slash"), InodeOf(work / "disks/disk1/odd/back/slash"));
+
+    const ProcessResult planned =
+        RunProcess(program, {"split", "--plan", "--json", src, work / "new", "--size", "80"});
+    ASSERT_EQ(planned.exitCode, 0) << planned.err;
+    Json plan;
+    ASSERT_TRUE(JsonReader::Read(planned.out, plan)) << planned.out;
+    std::vector<std::string> paths;
+    for (const Json& path : plan["disks"].items.at(0)["paths"].items) paths.push_back(path.text);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"odd/back/slash", "odd/back\\slash"}));
 }
 
 TEST(CliOnHost, TargetOnAnotherMountIsRefusedBeforeAnythingIsMade) {
