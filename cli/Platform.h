@@ -19,8 +19,9 @@ unsigned DefaultJobs();
 // A folder as typed, in the form the jobs take: on a POSIX host made absolute against the
 // working folder, resolved on its text and spelled as a drive path; on Windows as typed. An
 // empty text stays empty, for the jobs to refuse. False for a text that names no folder of the
-// host unambiguously (a POSIX name holding a backslash, or a last one ending in a blank).
-bool FolderTextFromTyped(const std::string& typed, std::string& folderText);
+// host unambiguously (a POSIX name holding a backslash, or a last one ending in a blank), or,
+// with failure set to the alert, when the working folder could not be read.
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText, std::string& failure);
 
 // A path of the jobs as the person is shown it: the host's own form on a POSIX host, where a
 // backslash within a name stays one (ConsoleShown then escapes it).

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "cli/HostPathText.h"
@@ -103,14 +105,18 @@ unsigned DefaultJobs() {
                                                            : kMostDefaultJobs;
 }
 
-bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText, std::string& failure) {
     folderText.clear();
     if (typed.empty()) return true;
     if (typed.find('\\') != std::string::npos) return false;
     std::string working;
     if (typed[0] != '/') {
         char buffer[4096];
-        if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
+        if (::getcwd(buffer, sizeof buffer) == nullptr) {
+            failure =
+                "Unable to find the working folder for " + typed + ": " + std::strerror(errno);
+            return false;
+        }
         working = buffer;
     }
     folderText = DriveTextFromHostPath(AbsoluteHostPath(typed, working));

@@ -76,8 +76,10 @@ class Run {
         std::vector<std::string> folders;
         for (const std::string& typed : line_.folders) {
             std::string folder;
-            if (!FolderTextFromTyped(typed, folder)) {
-                op_.ShowAlert("Invalid folder name: " + ConsoleShown(typed));
+            std::string failure;
+            if (!FolderTextFromTyped(typed, folder, failure)) {
+                op_.ShowAlert(failure.empty() ? "Invalid folder name: " + ConsoleShown(typed)
+                                              : ConsoleShown(failure));
                 return kExitFailed;
             }
             folders.push_back(folder);

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -135,6 +137,20 @@ TEST(CliOnHost, ABackslashInANameIsShownEscapedAndKeptApartFromAFolder) {
     for (const Json& path : plan["disks"].items.at(0)["paths"].items) paths.push_back(path.text);
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"odd/back/slash", "odd/back\\slash"}));
+}
+
+// A working folder removed under the program: a relative folder cannot be made absolute, and
+// the alert says which and why, on one line.
+TEST(CliOnHost, AWorkingFolderThatIsGoneIsTheAlertsReason) {
+    HostFolder work(TemporaryParent());
+    fs::create_directory(work / "gone");
+    const ProcessResult result =
+        RunProcess("/bin/sh", {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$0\" copy -y src dst",
+                               ProgramPath(), work / "gone"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tessaline: Unable to find the working folder for src: " +
+                              std::string(std::strerror(ENOENT)) + "\n");
+    EXPECT_EQ(result.out, "");
 }
 
 TEST(CliOnHost, TargetOnAnotherMountIsRefusedBeforeAnythingIsMade) {
