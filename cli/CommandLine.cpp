@@ -76,6 +76,13 @@ const CommandName& NameOf(Command command) {
     return kCommands[0];
 }
 
+// The word of the usage that stands for the folder at: "SRC" or "DST".
+std::string FolderWord(const std::string& usage, std::size_t at) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < at; ++i) start = usage.find(' ', start) + 1;
+    return usage.substr(start, usage.find(' ', start) - start);
+}
+
 bool Fail(std::string& error, const std::string& text) {
     error = text;
     return false;
@@ -140,7 +147,7 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     const std::string& argument = arguments[i];
     const std::string command = NameOf(line.command).name;
     const auto onlyFor = [&](bool allowed) {
-        return allowed ? true : Fail(error, "option " + argument + " is not one of " + command);
+        return allowed ? true : Fail(error, command + " does not take " + argument);
     };
     const auto once = [&](bool& given, const std::string& name) {
         if (given) return Fail(error, "option " + name + " given more than once");
@@ -220,8 +227,9 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     }
     if (TakeValue(arguments, i, "--order", value, missing)) {
         if (!onlyFor(line.command == Command::kSplit)) return false;
-        if (missing || (value != "keep" && value != "fewest" && value != "folders"))
-            return Fail(error, "--order takes keep, fewest or folders");
+        if (missing) return Fail(error, "--order needs keep, fewest or folders");
+        if (value != "keep" && value != "fewest" && value != "folders")
+            return Fail(error, "--order takes keep, fewest or folders, not \"" + value + "\"");
         if (!once(seen.order, "--order")) return false;
         line.order = value == "keep"     ? SplitOrder::kKeep
                      : value == "fewest" ? SplitOrder::kFewest
@@ -235,8 +243,9 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     }
     if (TakeValue(arguments, i, "--layout", value, missing)) {
         if (!onlyFor(line.command == Command::kVerify)) return false;
-        if (missing || (value != "copy" && value != "split"))
-            return Fail(error, "--layout takes copy or split");
+        if (missing) return Fail(error, "--layout needs copy or split");
+        if (value != "copy" && value != "split")
+            return Fail(error, "--layout takes copy or split, not \"" + value + "\"");
         if (!once(seen.layout, "--layout")) return false;
         line.layoutGiven = true;
         line.layout = value == "copy" ? Layout::kCopy : Layout::kSplit;
@@ -352,6 +361,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
         return Fail(error, std::string(command->name) + " takes " + command->folderUsage +
                                (line.folders.size() < command->folderCount ? ", too few folders"
                                                                            : ", too many folders"));
+    // An empty variable in a script names no folder: the jobs would refuse it only after a
+    // question.
+    for (std::size_t at = 0; at < line.folders.size(); ++at)
+        if (line.folders[at].empty())
+            return Fail(error, FolderWord(command->folderUsage, at) + " is an empty name");
     if (line.command == Command::kSplit && !line.sizeGiven)
         return Fail(error, "split needs --size SIZE");
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
@@ -363,6 +377,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
         return Fail(error, std::string(line.continues ? "--continue" : "--empty-folders") +
                                " cannot be given with --add");
     return true;
+}
+
+std::string TryHelpText(Command command) {
+    const std::string named =
+        command == Command::kNone ? "" : std::string(NameOf(command).name) + " ";
+    return "Try 'tessaline " + named + "--help' for more information.";
 }
 
 std::string UsageText(Command command) {
@@ -377,7 +397,7 @@ std::string UsageText(Command command) {
                    "\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
-                   "  -q, --quiet    no progress display\n"
+                   "  -q, --quiet    nothing but alerts and questions\n"
                    "  -v, --verbose  a line for each link made\n"
                    "  -n, --dry-run  make nothing and ask nothing: count the folders and links\n"
                    "                 the copy would make, or show the refusal it would meet\n"
@@ -436,7 +456,7 @@ std::string UsageText(Command command) {
                    "  --json         with --plan: the plan as JSON, with every disk's files\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
-                   "  -q, --quiet    no progress display\n"
+                   "  -q, --quiet    nothing but alerts and questions\n"
                    "  -v, --verbose  a line for each link made (with --plan: that it would make)\n"
                    "  --continue     finish the disks of a run that stopped: the links it made\n"
                    "                 are kept, a name taken by anything else is refused\n"
@@ -460,7 +480,7 @@ std::string UsageText(Command command) {
                    "\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
-                   "  -q, --quiet    no progress display\n"
+                   "  -q, --quiet    nothing but alerts and questions\n"
                    "  -v, --verbose  a line for each file and folder deleted\n"
                    "  -n, --dry-run  delete nothing and ask nothing: count what would go\n"
                    "  --force        delete files whose data has no other link too\n"
@@ -487,7 +507,7 @@ std::string UsageText(Command command) {
                    "  --size SIZE          each disk of a split holds no more than SIZE, in\n"
                    "                       2048-byte blocks (as split takes it)\n"
                    "  --empty-folders      a split holds SRC's folders that hold nothing\n"
-                   "  -q, --quiet          no progress display\n"
+                   "  -q, --quiet          nothing but alerts and questions\n"
                    "  -j, --jobs N         read in N threads (1 to 256; by default one for\n"
                    "                       each processor, at most 8, and on Windows 1)\n"
                    "  -h, --help           this text\n"
@@ -507,8 +527,8 @@ std::string UsageText(Command command) {
            "\n"
            "'tessaline help COMMAND' or 'tessaline COMMAND --help' tells the options of a\n"
            "command; 'tessaline --version' the version.\n"
-           "Exit status: 0 done, 1 refused or failed, 2 bad arguments, 128 + the signal's\n"
-           "number when stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
+           "Exit status: 0 done, 1 refused or failed, 2 bad arguments. Stopped by SIGINT,\n"
+           "SIGTERM or SIGHUP, it ends by the signal (a shell shows 130, 143, 129).\n"
            "\n"
            "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n";
 }

@@ -67,4 +67,8 @@ bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& e
 // break.
 std::string UsageText(Command command);
 
+// The line after a usage error, as GNU tools word it: "Try 'tessaline split --help' for more
+// information."; without a command, 'tessaline --help'. No line break.
+std::string TryHelpText(Command command);
+
 }  // namespace tessaline::cli

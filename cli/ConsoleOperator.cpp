@@ -70,6 +70,12 @@ std::string WriteFailures() {
 }
 
 void ConsoleOperator::AppendLog(const std::string& line) {
+    if (!quiet_) AppendAsked(line);
+}
+
+void ConsoleOperator::AppendAsked(const std::string& line) {
+    if (line.empty() && !lineShown_) return;
+    lineShown_ = true;
     progress_.Hide();
     WriteLine(stdout, line);
 }

@@ -21,7 +21,12 @@ class ConsoleOperator : public Operator {
         std::function<bool()> stopped = [] { return false; })
         : answer_(answer), quiet_(quiet), progress_(progress), stopped_(std::move(stopped)) {}
 
+    // On standard output, unless quiet. The dialog's log opens each run with an empty line, to
+    // stand apart from the run before: on the console there is none before, and an empty line
+    // before any other is left out.
     void AppendLog(const std::string& line) override;
+    // A line that an option asked for (--verbose, --plan's table): shown even when quiet.
+    void AppendAsked(const std::string& line);
     // On standard error, after "tessaline: ". Once the run was asked to stop, an alert is the
     // job's word on a step it was refused for that: "Interrupted." stands for the first, and
     // none follows.
@@ -43,6 +48,7 @@ class ConsoleOperator : public Operator {
     ProgressDisplay& progress_;
     std::function<bool()> stopped_;
     bool interruptedShown_ = false;
+    bool lineShown_ = false;  // on standard output
 };
 
 // A text for the console: the jobs' CR LF line breaks become the stream's own.

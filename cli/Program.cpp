@@ -75,8 +75,10 @@ class Run {
         std::vector<std::string> folders;
         for (const std::string& typed : line_.folders) {
             std::string folder;
-            if (!FolderTextFromTyped(typed, folder)) {
-                op_.ShowAlert("Invalid folder name: " + ConsoleShown(typed));
+            std::string failure;
+            if (!FolderTextFromTyped(typed, folder, failure)) {
+                op_.ShowAlert(failure.empty() ? "Invalid folder name: " + ConsoleShown(typed)
+                                              : ConsoleShown(failure));
                 return kExitFailed;
             }
             folders.push_back(folder);
@@ -169,7 +171,6 @@ class Run {
         const std::string target = Normalized(targetText);
         TopFolders tops;
         if (!CheckFolderPair(counting_, op_, source, target, tops)) return false;
-        op_.AppendLog("");
         op_.AppendLog("Dry run of copying folder " + op_.ShownPath(source) + " to " +
                       op_.ShownPath(target) + " ...");
         const bool copied = CopyTree(counting_, op_, tops, Start());
@@ -186,7 +187,6 @@ class Run {
         HeldFolder held;
         std::uint32_t openError = 0;
         if (!HoldCleanTarget(counting_, op_, target, options, held, openError)) return false;
-        op_.AppendLog("");
         op_.AppendLog("Dry run of cleaning data from folder " + op_.ShownPath(target) + " ...");
         std::uint64_t lastLinks = 0;
         if (line_.force) options.purge.lastLinks = LastLinks::kCounted;
@@ -219,7 +219,7 @@ class Run {
                 verb = line_.dryRun ? "Would delete folder: " : "Deleted folder: ";
                 break;
         }
-        if (line_.verbose) op_.AppendLog(verb + op_.ShownPath(path));
+        if (line_.verbose) op_.AppendAsked(verb + op_.ShownPath(path));
     }
 
     bool Plan(const std::string& sourceText, const std::string& targetText) {
@@ -255,12 +255,11 @@ class Run {
                                   [this, &target](const std::string& relative) {
                                       return op_.ShownPath(JoinPath(target, relative));
                                   }};
-            op_.AppendLog("");
-            for (const std::string& line : PlanTable(plan, paths)) op_.AppendLog(line);
+            for (const std::string& line : PlanTable(plan, paths)) op_.AppendAsked(line);
             if (line_.verbose)
                 for (const PlannedDisk& disk : plan.disks)
                     for (const std::string& file : disk.files)
-                        op_.AppendLog(
+                        op_.AppendAsked(
                             "Would link: " +
                             op_.ShownPath(JoinPath(JoinPath(target, disk.folderName), file)));
         }
@@ -276,21 +275,20 @@ class Run {
         const std::uint64_t done = steps_.fetch_add(1, std::memory_order_relaxed) + 1;
         const std::unique_lock<std::mutex> lock(progressMutex_, std::try_to_lock);
         if (!lock.owns_lock()) return;
-        const std::uint64_t listed = listed_.load(std::memory_order_relaxed);
         if (!started_) {
-            progress_.Start(listed);
+            // Split lists its whole source before its first link: its total is what that
+            // listing found. Copy and Clean list as they go, and a total would only be a
+            // guess: they show the count and the rate.
+            progress_.Start(
+                line_.command == Command::kSplit ? listed_.load(std::memory_order_relaxed) : 0);
             started_ = true;
-        } else if (line_.command != Command::kSplit) {
-            // Split lists its whole source before its first link, and again as it places: its
-            // total is what the first listing found. Copy and Clean list as they go, and their
-            // total grows.
-            progress_.SetTotal(listed);
         }
         progress_.AdvanceTo(done);
     }
 
     void Listed() {
-        if (progress_.Enabled()) listed_.fetch_add(1, std::memory_order_relaxed);
+        if (progress_.Enabled() && line_.command == Command::kSplit)
+            listed_.fetch_add(1, std::memory_order_relaxed);
     }
 
     const CommandLine& line_;
@@ -317,8 +315,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(arguments, line, error)) {
-        WriteToStream(stderr,
-                      "tessaline: " + ConsoleShown(error) + "\n\n" + UsageText(line.command));
+        WriteToStream(
+            stderr, "tessaline: " + ConsoleShown(error) + "\n" + TryHelpText(line.command) + "\n");
         return kExitBadArguments;
     }
     if (line.version) {
@@ -341,10 +339,14 @@ int RunProgram(const std::vector<std::string>& arguments) {
     // What could not be written is a failure, whatever the command did.
     WriteToStream(stdout, "");
     const std::string failures = WriteFailures();
-    if (failures.empty()) return status;
-    std::fputs(failures.c_str(), stderr);
-    std::fflush(stderr);
-    return kExitFailed;
+    if (!failures.empty()) {
+        std::fputs(failures.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    // A stopped run dies by its signal, so that a loop in a shell stops too.
+    const int signal = StopSignal();
+    if (signal != 0 && status == 128 + signal) EndBySignal(signal);
+    return failures.empty() ? status : kExitFailed;
 }
 
 }  // namespace tessaline::cli

@@ -174,6 +174,13 @@ int PosixFileSystem::FolderDescriptor(FolderHandle handle, Folder** held) {
     return fd;
 }
 
+const std::string& PosixFileSystem::HostName(const std::string& name, std::string& spare) const {
+    if (!hostPaths_ || name.find('/') == std::string::npos) return name;
+    spare = name;
+    std::replace(spare.begin(), spare.end(), '/', '\\');
+    return spare;
+}
+
 std::string PosixFileSystem::HostPathIn(FolderHandle handle, const std::string& name) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     auto it = folders_.find(handle);
@@ -220,7 +227,10 @@ FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path, bo
 }
 
 FileSystem::FolderHandle PosixFileSystem::OpenSubfolder(FolderHandle folder,
-                                                        const std::string& name, bool followLink) {
+                                                        const std::string& jobName,
+                                                        bool followLink) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned pinned(*this, folder);
     const int at = pinned.Fd();
     if (at < 0) return kInvalidFolderHandle;
@@ -280,8 +290,10 @@ FileSystem::FindHandle PosixFileSystem::FindFirstInFolder(FolderHandle folder, b
     return StartEnumeration(dir, FolderHostPath(folder), withSizes, entry);
 }
 
-bool PosixFileSystem::MakeSubfolder(FolderHandle folder, const std::string& name,
+bool PosixFileSystem::MakeSubfolder(FolderHandle folder, const std::string& jobName,
                                     FolderHandle like) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;
@@ -308,9 +320,13 @@ bool PosixFileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
     return true;
 }
 
-bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& name,
+bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& jobName,
                                        FolderHandle existingFolder,
-                                       const std::string& existingName) {
+                                       const std::string& existingJobName) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
+    std::string existingSpare;
+    const std::string& existingName = HostName(existingJobName, existingSpare);
     const Pinned fromPin(*this, existingFolder);
     const int from = fromPin.Fd();
     if (from < 0) return false;
@@ -322,7 +338,9 @@ bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& n
     return true;
 }
 
-bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name) {
+bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& jobName) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;
@@ -343,7 +361,9 @@ bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name)
     return true;
 }
 
-bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& name) {
+bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& jobName) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;
@@ -381,8 +401,10 @@ bool PosixFileSystem::GetFolderIdentity(FolderHandle folder, FileIdentity& ident
     return true;
 }
 
-bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& name,
+bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& jobName,
                                        FileIdentity& identity) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;

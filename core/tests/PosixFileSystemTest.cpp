@@ -261,6 +261,14 @@ TEST(HostPaths, DriveTextsAndHostPathsConvertBothWays) {
         {"", ""},
     };
     for (const Case& c : shown) EXPECT_EQ(HostPathFromDriveText(c.drive), c.host) << c.drive;
+    // The host paths list a host name's backslash as a slash: it is the backslash again, on the
+    // way back and on the way to the host, and no separator.
+    EXPECT_EQ(HostPathFromDriveText("Z:\\srv\\a/b"), "/srv/a\\b");
+    for (const char* drive : {"Z:\\srv\\a/b", "Z:\\srv\\.\\a/b"}) {
+        std::string mapped;
+        ASSERT_TRUE(fs->HostPath(drive, mapped)) << drive;
+        EXPECT_EQ(mapped, "/srv/a\\b") << drive;
+    }
 }
 
 // FUSE is taken as well: its first link tells whether it keeps them.
