@@ -696,6 +696,70 @@ TEST_F(CliTest, VerboseSplitNamesEachLinkOnItsDisk) {
     EXPECT_FALSE(volume_.Exists(Drive("plan")));
 }
 
+// A split continued finishes only the layout of its own plan: one made with other options, from
+// a source changed since, or changed by hand, is refused before anything is made, naming the
+// first file that differs. One that is its plan's ends with verify's check.
+TEST_F(CliTest, ContinuedSplitRefusesALayoutOfAnotherPlan) {
+    MakeDiskSource();
+    struct Row {
+        std::string what;
+        std::vector<std::string> made;       // the options of the run that made the layout
+        std::function<void()> change;        // what happened since
+        std::vector<std::string> continued;  // the options of the run that continues
+        std::string differs;                 // below the target; empty: it finishes
+    };
+    const std::vector<Row> rows = {
+        {"another order", {"--order", "fewest"}, [] {}, {}, "disk1/b.bin"},
+        {"another size", {}, [] {}, {"--size", "100"}, "disk3/more/c.bin"},
+        {"a source file added before the others",
+         {},
+         [&] { volume_.MakeSparseFile(Drive("src/0.bin"), 40 * kMegabyte); },
+         {},
+         "disk1/a.bin"},
+        {"a file moved by hand to another disk",
+         {},
+         [&] {
+             ASSERT_TRUE(volume_.fs().FindCreateHardLinkA());
+             ASSERT_TRUE(volume_.fs().CreateHardLinkA(Drive("wrong4/disk1/b.bin"),
+                                                      Drive("wrong4/disk2/b.bin")));
+             volume_.Remove(Drive("wrong4/disk2/b.bin"));
+         },
+         {},
+         "disk1/b.bin"},
+        {"its own layout", {}, [] {}, {}, ""},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string target = "wrong" + std::to_string(++number);
+        std::vector<std::string> made = {"split", "-yq", Arg("src"), Arg(target), "--size", "80"};
+        made.insert(made.end(), row.made.begin(), row.made.end());
+        ASSERT_EQ(Run(made).exitCode, 0);
+        row.change();
+        const auto before = Snapshot(Drive(target));
+        std::vector<std::string> continued = {"split", "-y", "--continue", Arg("src"), Arg(target)};
+        if (row.continued.empty()) continued.insert(continued.end(), {"--size", "80"});
+        continued.insert(continued.end(), row.continued.begin(), row.continued.end());
+        const ProcessResult result = Run(continued);
+        if (row.differs.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            const std::vector<std::string> lines = Lines(result.out);
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2],
+                      "Verified 5 source files: every one is linked once, and nothing else.");
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err,
+                      Alert("File " + Arg(target + "/" + row.differs) +
+                            " was laid out with other options, or the source changed: verify "
+                            "it, or clean and split again."));
+            EXPECT_EQ(Lines(result.out).back(), "FAILED TO SPLIT.");
+        }
+        EXPECT_EQ(Snapshot(Drive(target)), before);
+        if (volume_.Exists(Drive("src/0.bin"))) volume_.Remove(Drive("src/0.bin"));
+    }
+}
+
 // --continue finishes what a stopped run left, keeping its links as they are; whatever else
 // stands in the layout's places is refused as a fresh run refuses it, and stays.
 TEST_F(CliTest, ContinueFinishesALayoutAndRefusesWhatIsNotItsOwn) {
