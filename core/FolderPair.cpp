@@ -78,7 +78,9 @@ std::string PrefixOf(const std::vector<std::string>& names, std::size_t count) {
 
 // Holds target in tops, or where it does not open, the nearest folder above it that does, with
 // the names below that one; a link at the target's own name is refused.
-bool HoldTarget(FileSystem& fs, Operator& op, const std::string& target, TopFolders& tops) {
+}  // namespace
+
+bool HoldTargetFolder(FileSystem& fs, Operator& op, const std::string& target, TopFolders& tops) {
     tops.missing.clear();
     tops.targetError = 0;
     const FileSystem::FolderHandle handle = fs.OpenFolder(target, false);
@@ -105,6 +107,8 @@ bool HoldTarget(FileSystem& fs, Operator& op, const std::string& target, TopFold
     tops.missing = names;
     return true;
 }
+
+namespace {
 
 bool HoldSource(FileSystem& fs, Operator& op, const std::string& source, HeldFolder& held) {
     const FileSystem::FolderHandle handle = fs.OpenFolder(source, false);
@@ -236,7 +240,7 @@ bool CheckFolderVolumes(FileSystem& fs, Operator& op, const std::string& source,
 bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
                       const std::string& target, TopFolders& tops) {
     if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
-    return HoldSource(fs, op, source, tops.source) && HoldTarget(fs, op, target, tops) &&
+    return HoldSource(fs, op, source, tops.source) && HoldTargetFolder(fs, op, target, tops) &&
            CheckHeldApart(fs, op, source, target, tops.source, tops.target, tops.TargetExists());
 }
 
@@ -246,6 +250,23 @@ bool CheckExistingFolders(FileSystem& fs, Operator& op, const std::string& sourc
     if (tops.TargetExists()) return true;
     op.ShowAlert("Target folder does not exist.");
     return false;
+}
+
+bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& target,
+                         TopFolders& tops) {
+    if (tops.TargetExists()) return true;
+    if (tops.targetError == kErrorDirectory) {
+        op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
+        return false;
+    }
+    if (op.AskUser(
+            "Folder " + op.ShownPath(target) + " does not exist.\r\nDo you want to create it?",
+            kAskCreateFolderFlags) != kIdYes)
+        return false;
+    // What the operator agreed to is what the paths named when asked.
+    return (!tops.source.IsOpen() || StillNamedBy(fs, op, tops.source, false)) &&
+           (!tops.target.IsOpen() || StillNamedBy(fs, op, tops.target, true)) &&
+           MakeMissingTarget(fs, op, tops);
 }
 
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
@@ -259,19 +280,7 @@ bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
     if (volume != HostVolume::kNotHostPaths && !CheckVolumes(fs, op, source, target, volume))
         return false;
     if (!tops.TargetExists()) {
-        if (tops.targetError == kErrorDirectory) {
-            op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
-            return false;
-        }
-        if (op.AskUser(
-                "Folder " + op.ShownPath(target) + " does not exist.\r\nDo you want to create it?",
-                kAskCreateFolderFlags) != kIdYes)
-            return false;
-        // What the operator agreed to is what the paths named when asked.
-        if (!StillNamedBy(fs, op, tops.source, false) ||
-            (tops.target.IsOpen() && !StillNamedBy(fs, op, tops.target, true)) ||
-            !MakeMissingTarget(fs, op, tops))
-            return false;
+        if (!PrepareTargetFolder(fs, op, target, tops)) return false;
         if (LiesWithinHeld(fs, tops.target, tops.source)) {
             op.ShowAlert("Target folder cannot reside under source.");
             return false;

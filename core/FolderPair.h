@@ -46,6 +46,20 @@ bool CheckHeldApart(FileSystem& fs, Operator& op, const std::string& source,
                     const std::string& target, const HeldFolder& heldSource,
                     const HeldFolder& heldTarget, bool targetExists);
 
+// Holds target in tops without following a link at its last name, or where it does not open,
+// the nearest folder above it that does, with the names below that one (none open when no
+// folder of the way is there). False after RefuseFolderLink's alert only.
+bool HoldTargetFolder(FileSystem& fs, Operator& op, const std::string& target, TopFolders& tops);
+
+// target held in tops (HoldTargetFolder). True when it exists, or was missing and has been made
+// after the operator said Yes, one name after the other in the nearest folder held, each opened
+// without following a link; tops then holds it. Only while every folder held is still the one
+// its path names ("Folder <path> changed while it was asked about."). A file in its place:
+// "File <path> exists and is not a folder." A name that cannot be made: "Unable to create folder
+// <the first not made>." Folders made before a failure stay. False after one alert, or none
+// when the operator said No.
+bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& target, TopFolders& tops);
+
 // Both texts in normal form. The pair's first checks, which make nothing: both texts valid, the
 // source an existing folder and no link ("Source folder does not exist.", RefuseFolderLink),
 // neither folder within the other, decided on the folders as the system resolves them and by
