@@ -248,7 +248,10 @@ bool CheckExistingFolders(FileSystem& fs, Operator& op, const std::string& sourc
                           const std::string& target, TopFolders& tops) {
     if (!CheckFolderTexts(fs, op, source, target, tops)) return false;
     if (tops.TargetExists()) return true;
-    op.ShowAlert("Target folder does not exist.");
+    if (tops.targetError == kErrorDirectory)
+        op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
+    else
+        op.ShowAlert("Target folder does not exist.");
     return false;
 }
 
@@ -264,9 +267,14 @@ bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& target
             kAskCreateFolderFlags) != kIdYes)
         return false;
     // What the operator agreed to is what the paths named when asked.
-    return (!tops.source.IsOpen() || StillNamedBy(fs, op, tops.source, false)) &&
-           (!tops.target.IsOpen() || StillNamedBy(fs, op, tops.target, true)) &&
-           MakeMissingTarget(fs, op, tops);
+    if ((tops.source.IsOpen() && !StillNamedBy(fs, op, tops.source, false)) ||
+        (tops.target.IsOpen() && !StillNamedBy(fs, op, tops.target, true)) ||
+        !MakeMissingTarget(fs, op, tops))
+        return false;
+    // Made where the check found it apart from the source: still so.
+    if (!LiesWithinHeld(fs, tops.target, tops.source)) return true;
+    op.ShowAlert("Target folder cannot reside under source.");
+    return false;
 }
 
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
@@ -279,13 +287,7 @@ bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
     // is made there.
     if (volume != HostVolume::kNotHostPaths && !CheckVolumes(fs, op, source, target, volume))
         return false;
-    if (!tops.TargetExists()) {
-        if (!PrepareTargetFolder(fs, op, target, tops)) return false;
-        if (LiesWithinHeld(fs, tops.target, tops.source)) {
-            op.ShowAlert("Target folder cannot reside under source.");
-            return false;
-        }
-    }
+    if (!PrepareTargetFolder(fs, op, target, tops)) return false;
     return volume != HostVolume::kNotHostPaths || CheckVolumes(fs, op, source, target, volume);
 }
 

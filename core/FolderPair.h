@@ -70,7 +70,8 @@ bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
                       const std::string& target, TopFolders& tops);
 
 // CheckFolderTexts, then the target must be an existing folder too ("Target folder does not
-// exist."), for a job that reads a layout made before. Nothing is made.
+// exist.", or for a file "File <path> exists and is not a folder."), for a job that reads a
+// layout made before. Nothing is made.
 bool CheckExistingFolders(FileSystem& fs, Operator& op, const std::string& source,
                           const std::string& target, TopFolders& tops);
 

@@ -444,13 +444,7 @@ bool EndRun(Operator& op, const SplitState& state, bool placed) {
     return true;
 }
 
-// tooLarge: the path of the first file larger than a disk, or empty.
-bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge,
-                       const HeldFolder& target, LayoutStart start) {
-    if (!tooLarge.empty()) {
-        RefuseTooLarge(op, tooLarge);
-        return false;
-    }
+bool CheckBeforeMaking(FileSystem& fs, Operator& op, const HeldFolder& target, LayoutStart start) {
     // A run that goes on from a stopped one finds its own links there, and counts them.
     return start == LayoutStart::kContinue || RequireEmptyDiskFolders(fs, op, target);
 }
@@ -633,7 +627,19 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
     TopFolders tops;
-    if (!CheckFolderPair(fs, op, source, target, tops)) return false;
+    // Checked first, the target is asked about and made only once the scan found nothing to
+    // refuse.
+    const bool checksFirst = options.checks == SplitChecks::kFirst;
+    if (checksFirst) {
+        if (!CheckFolderTexts(fs, op, source, target, tops)) return false;
+        if (tops.targetError == kErrorDirectory) {
+            op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
+            return false;
+        }
+        if (!CheckFolderVolumes(fs, op, source, target, tops)) return false;
+    } else if (!CheckFolderPair(fs, op, source, target, tops)) {
+        return false;
+    }
     std::uint64_t capacity = 0;
     if (!SplitCapacity(op, size, capacity)) return false;
 
@@ -659,10 +665,20 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
         if (!ScanSizes(fs, op, tops.source, scan)) return false;
     } else {
         // The listing is shared out whatever the placing does: it ends as one thread's.
-        if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files, options.workers))
+        if (!CollectSourceFiles(fs, op, tops.source, tops.TargetExists() ? &tops.target : nullptr,
+                                files, options.workers))
             return false;
         total = files.Total();
     }
+    const std::string tooLarge = scans ? scan.FirstTooLarge()
+                                 : files.TooLarge().empty()
+                                     ? std::string()
+                                     : JoinPath(source, files.TooLarge().front());
+    if (checksFirst && !tooLarge.empty()) {
+        RefuseTooLarge(op, tooLarge);
+        return false;
+    }
+    if (checksFirst && !PrepareTargetFolder(fs, op, target, tops)) return false;
     const std::int32_t estimate = EstimateDiskCount(total, capacity);
     op.AppendLog("Estimated approximate number of disks required is " + std::to_string(estimate));
     op.AppendLog("Splitting folder " + op.ShownPath(source) + " to " + op.ShownPath(target) +
@@ -676,12 +692,8 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
     state.diskBytesUsed = 0;
     state.diskCapacity = capacity;
-    const std::string tooLarge = scans ? scan.FirstTooLarge()
-                                 : files.TooLarge().empty()
-                                     ? std::string()
-                                     : JoinPath(source, files.TooLarge().front());
     bool placed = options.checks == SplitChecks::kAsItGoes ||
-                  CheckBeforeMaking(fs, op, tooLarge, tops.target, options.start);
+                  CheckBeforeMaking(fs, op, tops.target, options.start);
     if (placed && continues) {
         DiskLayout layout;
         placed = ReadDiskLayout(fs, op, tops.target, layout, false) &&

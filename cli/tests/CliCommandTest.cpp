@@ -330,9 +330,10 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
         {{"copy", Arg("src"), Arg("new")},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it?" + kNotAsked,
          {}},
+        // Asked once the scan found nothing to refuse.
         {{"split", "--no", Arg("src"), Arg("new"), "--size", "740"},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
-         {}},
+         {"Scanning source folder " + Arg("src") + " ..."}},
         {{"clean", "--no", Arg("full")},
          "Do you want to delete contents of folder " + Arg("full") + " ? no (--no)\n",
          {}},
@@ -352,6 +353,9 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
                ": name a folder inside it."),
          {}},
         {{"verify", Arg("src"), Arg("missing")}, Alert("Target folder does not exist."), {}},
+        {{"verify", Arg("src"), Arg("full/kept.txt")},
+         Alert("File " + Arg("full/kept.txt") + " exists and is not a folder."),
+         {}},
         {{"verify", Arg("missing"), Arg("empty")}, Alert("Source folder does not exist."), {}},
 #ifdef _WIN32
         // As the dialog takes them: a folder text begins with a drive.
@@ -423,6 +427,8 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
         {"small", "held", {"--order", "fewest"}, notEmpty},
         // Both at once: the size first, as a run would meet it.
         {"big", "held", {}, tooLarge},
+        // Found by the scan before the missing target is asked about or made.
+        {"big", "new", {"--yes"}, tooLarge},
     };
     const auto before = Snapshot(volume_.Root());
     for (const Row& row : rows) {
@@ -434,12 +440,19 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
         EXPECT_EQ(result.exitCode, 1) << what;
         EXPECT_EQ(result.err, row.err) << what;
         const std::vector<std::string> lines = Lines(result.out);
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
+        if (row.err == tooLarge) {
+            // The scan knew: refused as it ends, before any question, with nothing begun.
+            EXPECT_EQ(lines, std::vector<std::string>{"Scanning source folder " + Arg(row.source) +
+                                                      " ..."})
+                << what;
+            continue;
+        }
         ASSERT_GE(lines.size(), 4u) << what;
         EXPECT_EQ(lines[lines.size() - 2],
                   "Splitting folder " + Arg(row.source) + " to " + Arg(row.target) + " ...")
             << what;
         EXPECT_EQ(lines.back(), "FAILED TO SPLIT.") << what;
-        EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
     }
 }
 
