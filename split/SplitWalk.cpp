@@ -364,12 +364,13 @@ bool CollectSourceFiles(FileSystem& fs, Operator& op, const HeldFolder& source,
         return WalkTree(fs, op, source, nullptr, outside, rules, collector);
     }
     rules.workers = workers;
-    SharedCollector collector(fs, op, files.KeepsIdentities());
-    const bool collected = WithSharedOperator(op, workers, [&](Operator& shared) {
-        return WalkTree(fs, shared, source, nullptr, outside, rules, collector);
+    return WithSharedOperator(op, workers, [&](Operator& shared) {
+        // The collector's own alerts come from any thread too.
+        SharedCollector collector(fs, shared, files.KeepsIdentities());
+        if (!WalkTree(fs, shared, source, nullptr, outside, rules, collector)) return false;
+        collector.Feed(files);
+        return true;
     });
-    if (collected) collector.Feed(files);
-    return collected;
 }
 
 }  // namespace tessaline

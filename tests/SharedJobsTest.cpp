@@ -629,6 +629,34 @@ TEST_P(SharedJobsTest, VerifyStopsAtAFailureWithOneAlert) {
     EXPECT_GT(calls, 0u);
 }
 
+// The identities the collector reads for a continued or grown split, failing on several threads
+// at once: one alert, shown through the operator the threads share.
+TEST_P(SharedJobsTest, SplitCollectionStopsAtAFailedIdentityWithOneAlert) {
+    FaultFileSystem counting(*fs_);
+    {
+        ScriptedOperator op;
+        SourceFiles files(true, 4096);
+        files.KeepIdentities();
+        ASSERT_TRUE(CollectSourceFiles(counting, op, Drive("src"), "", files, 1));
+    }
+    const std::size_t reads = counting.CallsOf(FsCall::GetFileIdentity).size();
+    if (reads < 2) GTEST_SKIP() << "no files to read identities of";
+    for (unsigned workers : kWorkers) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        FaultFileSystem faulty(*fs_);
+        for (std::size_t n = reads / 2; n <= reads; ++n)
+            faulty.FailNth(FsCall::GetFileIdentity, n, kErrorAccessDenied);
+        ScriptedOperator op;
+        SourceFiles files(true, 4096);
+        files.KeepIdentities();
+        EXPECT_FALSE(CollectSourceFiles(faulty, op, Drive("src"), "", files, workers));
+        ASSERT_EQ(op.Alerts().size(), 1u);
+        EXPECT_EQ(op.Alerts().front().rfind("Unable to read file ", 0), 0u) << op.Alerts().front();
+        EXPECT_EQ(faulty.OpenFolders(), 0);
+        EXPECT_EQ(faulty.OpenEnumerations(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Trees, SharedJobsTest, ::testing::ValuesIn(Trees()),
                          [](const ::testing::TestParamInfo<Tree>& info) {
                              return std::string(info.param.name);
