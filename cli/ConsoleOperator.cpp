@@ -32,6 +32,18 @@ void WriteLine(std::FILE* stream, const std::string& text) {
     WriteToStream(stream, ConsoleText(text) + "\n");
 }
 
+// An alert with the system's words below its context, as a box shows it, becomes one line as a
+// terminal's user knows it from other tools: "context: words".
+std::string OneLineAlert(const std::string& text) {
+    const std::size_t gap = text.find("\r\n\r\n");
+    if (gap == std::string::npos) return text;
+    std::string words = text.substr(gap + 4);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+        words.pop_back();
+    if (words.empty()) return text.substr(0, gap);
+    return text.substr(0, gap) + ": " + words;
+}
+
 std::string Lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -86,7 +98,7 @@ void ConsoleOperator::ShowAlert(const std::string& text) {
         return;
     }
     progress_.Hide();
-    WriteLine(stderr, "tessaline: " + text);
+    WriteLine(stderr, "tessaline: " + OneLineAlert(text));
 }
 
 void ConsoleOperator::ShowInterrupted() {

@@ -538,7 +538,7 @@ TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
         // Found before anything is counted.
         {{"clean", "-n", Arg("missing")},
          1,
-         "tessaline: Unable to enumerate folder " + Arg("missing") + "\n\n",
+         "tessaline: Unable to enumerate folder " + Arg("missing") + ": ",
          {}},
     };
     const auto before = Snapshot(volume_.Root());
