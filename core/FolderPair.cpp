@@ -5,7 +5,6 @@
 #include "core/Multibyte.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
-#include "core/TargetPreparation.h"
 
 #include <cstddef>
 #include <utility>
@@ -76,8 +75,57 @@ std::string PrefixOf(const std::vector<std::string>& names, std::size_t count) {
     return path;
 }
 
-// Holds target in tops, or where it does not open, the nearest folder above it that does, with
-// the names below that one; a link at the target's own name is refused.
+bool HoldSource(FileSystem& fs, Operator& op, const std::string& source, HeldFolder& held) {
+    const FileSystem::FolderHandle handle = fs.OpenFolder(source, false);
+    if (handle != FileSystem::kInvalidFolderHandle) {
+        held = HeldFolder(fs, handle, source);
+        return true;
+    }
+    const std::uint32_t code = fs.GetLastError();
+    if (code == kErrorCantResolveFilename) {
+        RefuseFolderLink(op, source);
+    } else if (code == kErrorFileNotFound || code == kErrorPathNotFound ||
+               code == kErrorDirectory || code == kErrorInvalidName) {
+        op.ShowAlert("Source folder does not exist.");
+    } else {
+        ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(source), code);
+    }
+    return false;
+}
+
+// Whether the held folder (or the nearest that exists above it) lies in the held folder outer.
+bool LiesWithinHeld(FileSystem& fs, const HeldFolder& inner, const HeldFolder& outer) {
+    FileIdentity identity;
+    return inner.IsOpen() && outer.IsOpen() && fs.GetFolderIdentity(outer.Handle(), identity) &&
+           LiesWithin(fs, inner.Handle(), identity);
+}
+
+// Makes the missing names of tops in its nearest folder, one below the other, each opened
+// without following a link; tops then holds the target. False after "Unable to create folder
+// <the first that could not be made>."
+bool MakeMissingTarget(FileSystem& fs, Operator& op, TopFolders& tops) {
+    for (std::size_t i = 0; i < tops.missing.size(); ++i) {
+        const std::string& name = tops.missing[i];
+        // With no folder of the way there, the first name is the drive itself.
+        const std::string path = tops.target.IsOpen() ? tops.target.PathOf(name)
+                                 : i == 0             ? name
+                                                      : PrefixOf(tops.missing, i + 1);
+        FileSystem::FolderHandle made = FileSystem::kInvalidFolderHandle;
+        if (tops.target.IsOpen() &&
+            (fs.MakeSubfolder(tops.target.Handle(), name, FileSystem::kInvalidFolderHandle) ||
+             fs.GetLastError() == kErrorAlreadyExists))
+            made = fs.OpenSubfolder(tops.target.Handle(), name, false);
+        if (made == FileSystem::kInvalidFolderHandle) {
+            op.ShowAlert("Unable to create folder " + op.ShownPath(path) + ".");
+            return false;
+        }
+        tops.target = HeldFolder(fs, made, path);
+    }
+    tops.missing.clear();
+    tops.targetError = 0;
+    return true;
+}
+
 }  // namespace
 
 bool HoldTargetFolder(FileSystem& fs, Operator& op, const std::string& target, TopFolders& tops) {
@@ -108,35 +156,6 @@ bool HoldTargetFolder(FileSystem& fs, Operator& op, const std::string& target, T
     return true;
 }
 
-namespace {
-
-bool HoldSource(FileSystem& fs, Operator& op, const std::string& source, HeldFolder& held) {
-    const FileSystem::FolderHandle handle = fs.OpenFolder(source, false);
-    if (handle != FileSystem::kInvalidFolderHandle) {
-        held = HeldFolder(fs, handle, source);
-        return true;
-    }
-    const std::uint32_t code = fs.GetLastError();
-    if (code == kErrorCantResolveFilename) {
-        RefuseFolderLink(op, source);
-    } else if (code == kErrorFileNotFound || code == kErrorPathNotFound ||
-               code == kErrorDirectory || code == kErrorInvalidName) {
-        op.ShowAlert("Source folder does not exist.");
-    } else {
-        ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(source), code);
-    }
-    return false;
-}
-
-// Whether the held folder (or the nearest that exists above it) lies in the held folder outer.
-bool LiesWithinHeld(FileSystem& fs, const HeldFolder& inner, const HeldFolder& outer) {
-    FileIdentity identity;
-    return inner.IsOpen() && outer.IsOpen() && fs.GetFolderIdentity(outer.Handle(), identity) &&
-           LiesWithin(fs, inner.Handle(), identity);
-}
-
-}  // namespace
-
 // Neither top within the other: first as the system resolves the two texts, then by the
 // identities of the folders held, which no spelling (a second mount of a folder, a link on the
 // way) can hide.
@@ -161,36 +180,6 @@ bool CheckHeldApart(FileSystem& fs, Operator& op, const std::string& source,
     }
     return true;
 }
-
-namespace {
-
-// Makes the missing names of tops in its nearest folder, one below the other, each opened
-// without following a link; tops then holds the target. False after "Unable to create folder
-// <the first that could not be made>."
-bool MakeMissingTarget(FileSystem& fs, Operator& op, TopFolders& tops) {
-    for (std::size_t i = 0; i < tops.missing.size(); ++i) {
-        const std::string& name = tops.missing[i];
-        // With no folder of the way there, the first name is the drive itself.
-        const std::string path = tops.target.IsOpen() ? tops.target.PathOf(name)
-                                 : i == 0             ? name
-                                                      : PrefixOf(tops.missing, i + 1);
-        FileSystem::FolderHandle made = FileSystem::kInvalidFolderHandle;
-        if (tops.target.IsOpen() &&
-            (fs.MakeSubfolder(tops.target.Handle(), name, FileSystem::kInvalidFolderHandle) ||
-             fs.GetLastError() == kErrorAlreadyExists))
-            made = fs.OpenSubfolder(tops.target.Handle(), name, false);
-        if (made == FileSystem::kInvalidFolderHandle) {
-            op.ShowAlert("Unable to create folder " + op.ShownPath(path) + ".");
-            return false;
-        }
-        tops.target = HeldFolder(fs, made, path);
-    }
-    tops.missing.clear();
-    tops.targetError = 0;
-    return true;
-}
-
-}  // namespace
 
 bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
     if (fs.ResolvePath(folder, resolved)) return true;
