@@ -101,6 +101,19 @@ void ConsoleOperator::ShowAlert(const std::string& text) {
     WriteLine(stderr, "tessaline: " + OneLineAlert(text));
 }
 
+void ConsoleOperator::ShowDetailedAlert(const std::string& text, const AlertDetail& detail) {
+    std::string line = text;
+    if (!line.empty() && line.back() == '.') line.pop_back();
+    if (!detail.path.empty()) line += ": " + ShownPath(detail.path);
+    std::string reason = detail.reason;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    if (!reason.empty()) line += ": " + reason;
+    if (!detail.nextStep.empty()) line += "; " + detail.nextStep;
+    ShowAlert(line + ".");
+}
+
 void ConsoleOperator::ShowInterrupted() {
     if (interruptedShown_) return;
     interruptedShown_ = true;

@@ -31,6 +31,9 @@ class ConsoleOperator : public Operator {
     // job's word on a step it was refused for that: "Interrupted." stands for the first, and
     // none follows.
     void ShowAlert(const std::string& text) override;
+    // text, its closing period giving way to ": " and the path, ": " and the reason, "; " and
+    // the next step, in one line.
+    void ShowDetailedAlert(const std::string& text, const AlertDetail& detail) override;
     // "Interrupted." as an alert, unless it was shown already.
     void ShowInterrupted();
     // With --yes the consenting button (shown unless quiet), with --no the refusing one (shown),

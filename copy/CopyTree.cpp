@@ -36,7 +36,9 @@ bool RequireEmpty(FileSystem& fs, Operator& op, FolderEnumeration& walk,
     do {
         if (!IsDotName(walk.Entry().cFileName)) {
             walk.Close();
-            op.ShowAlert("Folder " + op.ShownPath(folder) + " is not empty.");
+            AlertDetail detail;
+            detail.nextStep = "give --continue to finish a copy that stopped, or clean it first";
+            op.ShowDetailedAlert("Folder " + op.ShownPath(folder) + " is not empty.", detail);
             return false;
         }
     } while (walk.Next());

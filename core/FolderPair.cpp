@@ -86,7 +86,9 @@ bool HoldSource(FileSystem& fs, Operator& op, const std::string& source, HeldFol
         RefuseFolderLink(op, source);
     } else if (code == kErrorFileNotFound || code == kErrorPathNotFound ||
                code == kErrorDirectory || code == kErrorInvalidName) {
-        op.ShowAlert("Source folder does not exist.");
+        AlertDetail detail;
+        detail.path = source;
+        op.ShowDetailedAlert("Source folder does not exist.", detail);
     } else {
         ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(source), code);
     }
@@ -111,12 +113,22 @@ bool MakeMissingTarget(FileSystem& fs, Operator& op, TopFolders& tops) {
                                  : i == 0             ? name
                                                       : PrefixOf(tops.missing, i + 1);
         FileSystem::FolderHandle made = FileSystem::kInvalidFolderHandle;
-        if (tops.target.IsOpen() &&
-            (fs.MakeSubfolder(tops.target.Handle(), name, FileSystem::kInvalidFolderHandle) ||
-             fs.GetLastError() == kErrorAlreadyExists))
-            made = fs.OpenSubfolder(tops.target.Handle(), name, false);
+        std::uint32_t code = kErrorPathNotFound;
+        if (tops.target.IsOpen()) {
+            if (fs.MakeSubfolder(tops.target.Handle(), name, FileSystem::kInvalidFolderHandle))
+                code = 0;
+            else
+                code = fs.GetLastError();
+            // Made meanwhile by another program, it is taken as made here, if it is a folder.
+            if (code == 0 || code == kErrorAlreadyExists) {
+                made = fs.OpenSubfolder(tops.target.Handle(), name, false);
+                if (made == FileSystem::kInvalidFolderHandle && code == 0) code = fs.GetLastError();
+            }
+        }
         if (made == FileSystem::kInvalidFolderHandle) {
-            op.ShowAlert("Unable to create folder " + op.ShownPath(path) + ".");
+            AlertDetail detail;
+            detail.reason = SystemErrorText(fs, code);
+            op.ShowDetailedAlert("Unable to create folder " + op.ShownPath(path) + ".", detail);
             return false;
         }
         tops.target = HeldFolder(fs, made, path);

@@ -74,7 +74,9 @@ bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const HeldFolder& top
             !ListHeldFolder(fs, op, disk, false, held))
             return false;
         if (!held.files.empty() || !held.folders.empty()) {
-            op.ShowAlert("Folder " + op.ShownPath(disk.Path()) + " is not empty.");
+            AlertDetail detail;
+            detail.nextStep = "give --continue to finish a split that stopped, or clean it first";
+            op.ShowDetailedAlert("Folder " + op.ShownPath(disk.Path()) + " is not empty.", detail);
             return false;
         }
     }

@@ -314,7 +314,9 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
     const std::string notEmptyOpening =
         "Copying folder " + Arg("src") + " to " + Arg("full") + " ...";
     std::vector<Row> rows = {
-        {{"copy", Arg("missing"), Arg("empty")}, Alert("Source folder does not exist."), {}},
+        {{"copy", Arg("missing"), Arg("empty")},
+         Alert("Source folder does not exist: " + Arg("missing") + "."),
+         {}},
         {{"copy", Arg("src"), Arg("src/inner")},
          Alert("Target folder cannot reside under source."),
          {}},
@@ -322,7 +324,8 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
          Alert("Source folder cannot reside under target."),
          {}},
         {{"copy", "--yes", Arg("src"), Arg("full")},
-         Alert("Folder " + Arg("full") + " is not empty."),
+         Alert("Folder " + Arg("full") +
+               " is not empty; give --continue to finish a copy that stopped, or clean it first."),
          {notEmptyOpening, "Failed to copy."}},
         {{"copy", "--no", Arg("src"), Arg("new")},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
@@ -356,7 +359,9 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
         {{"verify", Arg("src"), Arg("full/kept.txt")},
          Alert("File " + Arg("full/kept.txt") + " exists and is not a folder."),
          {}},
-        {{"verify", Arg("missing"), Arg("empty")}, Alert("Source folder does not exist."), {}},
+        {{"verify", Arg("missing"), Arg("empty")},
+         Alert("Source folder does not exist: " + Arg("missing") + "."),
+         {}},
 #ifdef _WIN32
         // As the dialog takes them: a folder text begins with a drive.
         {{"copy", "src", Arg("empty")}, Alert("Invalid folder name: src"), {}},
@@ -414,7 +419,9 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
     volume_.WriteFile(Drive("held/other/note.txt"), "n");
     const std::string tooLarge = Alert("File " + Arg("big/more/b.bin") +
                                        " exceeds specified disk size and cannot fit on a disk.");
-    const std::string notEmpty = Alert("Folder " + Arg("held/disk1") + " is not empty.");
+    const std::string notEmpty =
+        Alert("Folder " + Arg("held/disk1") +
+              " is not empty; give --continue to finish a split that stopped, or clean it first.");
     struct Row {
         std::string source, target;
         std::vector<std::string> more;
@@ -502,7 +509,8 @@ TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
           "Would make 3 folders and 3 links."}},
         {{"copy", "-n", Arg("src"), Arg("full")},
          1,
-         Alert("Folder " + Arg("full") + " is not empty."),
+         Alert("Folder " + Arg("full") +
+               " is not empty; give --continue to finish a copy that stopped, or clean it first."),
          {copying("full"), "Would fail after making 0 folders and 0 links."}},
         {{"copy", "-n", Arg("src"), Arg("src/inner")},
          1,
@@ -707,6 +715,22 @@ TEST_F(CliTest, VerboseSplitNamesEachLinkOnItsDisk) {
             "Would link: " + Arg("plan/disk1/more/e.txt"), "Would link: " + Arg("plan/disk2/a.bin"),
             "Would link: " + Arg("plan/disk2/more/c.bin")}));
     EXPECT_FALSE(volume_.Exists(Drive("plan")));
+}
+
+// A folder that cannot be made is named with the system's reason, on the alert's one line.
+TEST_F(CliTest, AFolderThatCannotBeMadeSaysWhy) {
+    MakeSource();
+    volume_.WriteFile(Drive("file"), "f");
+    const ProcessResult result = Run({"copy", "--yes", Arg("src"), Arg("file/inner")});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string alert = "tessaline: Unable to create folder " + Arg("file") + ": ";
+    const std::size_t at = result.err.find(alert);
+    ASSERT_NE(at, std::string::npos) << result.err;
+    // The reason, then the end of the one line.
+    const std::string rest = result.err.substr(at + alert.size());
+    EXPECT_GT(rest.find('\n'), 1u) << result.err;
+    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << result.err;
+    EXPECT_FALSE(volume_.Exists(Drive("file/inner")));
 }
 
 // A split continued finishes only the layout of its own plan: one made with other options, from
