@@ -47,13 +47,14 @@ class Purger : public TreeVisitor {
 
 }  // namespace
 
-bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder,
-                         unsigned workers) {
+bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder, unsigned workers,
+                         const WalkChoices* choices) {
     HeldFolder top;
     if (!OpenTopFolder(fs, op, folder, top)) return false;
     WalkRules rules;
     rules.links = FolderLinks::kNever;
     rules.workers = workers;
+    rules.choices = choices;
     return WithSharedOperator(op, workers, [&](Operator& jobOp) {
         Purger purger(fs, jobOp);
         return WalkTree(fs, jobOp, top, nullptr, {}, rules, purger);

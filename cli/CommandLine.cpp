@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/PathFilter.h"
 #include "split/SplitRules.h"
 
 namespace tessaline::cli {
@@ -196,6 +197,16 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.emptyFolders = true;
         return true;
     }
+    if (argument == "--one-file-system" || argument == "-x") {
+        if (!onlyFor(line.command != Command::kClean)) return false;
+        line.oneFileSystem = true;
+        return true;
+    }
+    if (argument == "--keep-going") {
+        if (!onlyFor(line.command == Command::kCopy)) return false;
+        line.keepGoing = true;
+        return true;
+    }
     if (argument == "--plan" || argument == "--json") {
         if (!onlyFor(line.command == Command::kSplit)) return false;
         (argument == "--plan" ? line.plan : line.json) = true;
@@ -221,6 +232,20 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.order = value == "keep"     ? SplitOrder::kKeep
                      : value == "fewest" ? SplitOrder::kFewest
                                          : SplitOrder::kFolders;
+        return true;
+    }
+    for (const char* name : {"--exclude", "--include", "--exclude-from", "--include-from"}) {
+        if (!TakeValue(arguments, i, name, value, missing)) continue;
+        const std::string option = name;
+        const bool fromFile = option.size() > 10;
+        if (missing)
+            return Fail(error,
+                        option + (fromFile ? " needs a file of patterns" : " needs a pattern"));
+        PathFilter probe;
+        std::string why;
+        if (!fromFile && !probe.Add(false, value, why))
+            return Fail(error, option + " \"" + value + "\": " + why);
+        line.filters.push_back({option.compare(2, 7, "include") == 0, fromFile, value});
         return true;
     }
     if (TakeValue(arguments, i, "--jobs", value, missing) ||
@@ -353,6 +378,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
     // The JSON has every file already; a line for each would break it.
     if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");
     if (line.fillLast && !line.add) return Fail(error, "--fill-last goes with --add");
+    // What a clean leaves standing is only shown, never done.
+    if (line.command == Command::kClean && !line.filters.empty() && !line.dryRun)
+        return Fail(error, "clean takes --exclude and --include only with --dry-run");
     // Those each keep the disks as a run of their own lays them out.
     if (line.add && (line.continues || line.emptyFolders))
         return Fail(error, std::string(line.continues ? "--continue" : "--empty-folders") +

@@ -20,6 +20,13 @@ enum class Answer {
     kUnasked,  // a dry run: nothing is asked, and the run goes on as after yes
 };
 
+// One of --exclude, --include, --exclude-from and --include-from, as given.
+struct FilterArgument {
+    bool include = false;
+    bool fromFile = false;
+    std::string value;  // the pattern, or the file's path ("-": standard input)
+};
+
 struct CommandLine {
     Command command = Command::kNone;
     bool help = false;     // --help: the command's usage (or the overview) on standard output
@@ -44,6 +51,9 @@ struct CommandLine {
     bool continues = false;  // --continue: finish the layout of a run that stopped
     // --jobs / -j: the threads a command works in; 0 when not given (the platform's default).
     unsigned jobs = 0;
+    std::vector<FilterArgument> filters;  // in the order given: the first rule that matches wins
+    bool oneFileSystem = false;           // -x / --one-file-system
+    bool keepGoing = false;               // --keep-going, of copy
 };
 
 inline constexpr unsigned kMostJobs = 256;

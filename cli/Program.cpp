@@ -8,6 +8,7 @@
 
 #include "clean/CleanTarget.h"
 #include "clean/FolderPurge.h"
+#include "cli/Choices.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleOperator.h"
 #include "cli/DryRunFileSystem.h"
@@ -22,6 +23,7 @@
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
+#include "core/TreeWalk.h"
 #include "resources/Version.h"
 #include "split/SplitPlan.h"
 #include "split/SplitTree.h"
@@ -48,7 +50,7 @@ std::string Counted(std::uint64_t count, const std::string& noun) {
 // change where they are shown or counted, and the one that counts for the progress display.
 class Run {
   public:
-    explicit Run(const CommandLine& line)
+    Run(const CommandLine& line, const PathFilter& filter)
         : line_(line),
           fs_(MakeProgramFileSystem()),
           dryRun_(line.dryRun ? std::make_unique<DryRunFileSystem>(*fs_) : nullptr),
@@ -68,9 +70,15 @@ class Run {
               [this] { Step(); }, [this] { Listed(); }),
           op_(line.dryRun ? Answer::kUnasked : line.answer, line.quiet, progress_, StopAsked),
           // A line for each entry, or a dry run's counts, come in the order of one thread.
-          jobs_(line.dryRun || line.verbose ? 1
-                : line.jobs != 0            ? line.jobs
-                                            : DefaultJobs()) {}
+          // So does going on past failures: threads stop at the first alert.
+          jobs_(line.dryRun || line.verbose || line.keepGoing ? 1
+                : line.jobs != 0                              ? line.jobs
+                                                              : DefaultJobs()) {
+        choices_.filter = filter.Empty() ? nullptr : &filter;
+        choices_.oneFileSystem = line.oneFileSystem;
+        choices_.keepGoing = line.keepGoing;
+        choices_.tally = &tally_;
+    }
 
     int Execute() {
         std::vector<std::string> folders;
@@ -82,7 +90,9 @@ class Run {
             }
             folders.push_back(folder);
         }
-        if (Dispatch(folders)) return kExitDone;
+        const bool done = Dispatch(folders);
+        TellPassedBy();
+        if (done) return kExitDone;
         // A run that ended before the signal could stop it stands as it ended.
         const int signal = StopSignal();
         if (signal == 0) return kExitFailed;
@@ -95,20 +105,22 @@ class Run {
         switch (line_.command) {
             case Command::kCopy:
                 if (line_.dryRun) return DryCopy(folders[0], folders[1]);
-                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_);
+                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_,
+                                      &choices_);
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
                 if (line_.add)
                     return RunSplitAddCommand(counting_, op_, folders[0], folders[1],
                                               SplitSize::Bytes(line_.capacity), state, line_.order,
-                                              line_.fillLast);
+                                              line_.fillLast, nullptr, &choices_);
                 SplitOptions options;
                 options.checks = SplitChecks::kFirst;
                 options.emptyFolders =
                     line_.emptyFolders ? EmptyFolders::kMade : EmptyFolders::kLeft;
                 options.start = Start();
                 options.workers = jobs_;
+                options.choices = &choices_;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
                                        SplitSize::Bytes(line_.capacity), state, line_.order,
                                        options);
@@ -132,12 +144,26 @@ class Run {
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
                 rules.emptyFolders = line_.emptyFolders;
                 rules.workers = jobs_;
+                rules.choices = &choices_;
                 return RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
             }
             case Command::kNone:
                 break;
         }
         return false;
+    }
+
+    // The run's last lines: what -x and --keep-going let it pass by.
+    void TellPassedBy() {
+        const std::uint64_t mounts = tally_.Mounts();
+        if (mounts != 0)
+            op_.AppendLog("Passed by " + Counted(mounts, "folder") + " on " +
+                          (mounts == 1 ? "another file system." : "other file systems."));
+        const std::uint64_t failures = tally_.Failures();
+        if (failures != 0)
+            op_.AppendLog("Passed by " + std::to_string(failures) +
+                          (failures == 1 ? " entry that" : " entries that") +
+                          " could not be read or placed.");
     }
 
     LayoutStart Start() const {
@@ -152,7 +178,7 @@ class Run {
         op_.AppendLog("");
         op_.AppendLog("Dry run of copying folder " + op_.ShownPath(source) + " to " +
                       op_.ShownPath(target) + " ...");
-        const bool copied = CopyTree(counting_, op_, source, target, Start());
+        const bool copied = CopyTree(counting_, op_, source, target, Start(), 1, &choices_);
         const std::string made =
             Counted(foldersMade_, "folder") + " and " + Counted(links_, "link");
         op_.AppendLog(copied ? "Would make " + made + "."
@@ -165,7 +191,7 @@ class Run {
         if (!IsValidFolderName(op_, target)) return false;
         op_.AppendLog("");
         op_.AppendLog("Dry run of cleaning data from folder " + op_.ShownPath(target) + " ...");
-        const bool cleaned = PurgeFolderContents(counting_, op_, target);
+        const bool cleaned = PurgeFolderContents(counting_, op_, target, 1, &choices_);
         const std::string deleted =
             Counted(filesDeleted_, "file") + " and " + Counted(foldersDeleted_, "folder");
         op_.AppendLog(cleaned ? "Would delete " + deleted + "."
@@ -200,10 +226,10 @@ class Run {
         SplitState state;
         if (line_.add ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
                                             SplitSize::Bytes(line_.capacity), state, line_.order,
-                                            line_.fillLast, &plan)
+                                            line_.fillLast, &plan, &choices_)
                       : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
                                              SplitSize::Bytes(line_.capacity), line_.order,
-                                             line_.json || line_.verbose, plan))
+                                             line_.json || line_.verbose, plan, &choices_))
             return false;
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
@@ -267,6 +293,8 @@ class Run {
     }
 
     const CommandLine& line_;
+    WalkTally tally_;
+    WalkChoices choices_;
     std::unique_ptr<FileSystem> fs_;
     std::unique_ptr<DryRunFileSystem> dryRun_;
     StoppingFileSystem stopping_;
@@ -301,9 +329,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         WriteToStream(stdout, UsageText(line.command));
         return kExitDone;
     }
+    PathFilter filter;
+    if (!ReadFilter(line, filter, error)) {
+        WriteToStream(stderr, "tessaline: " + ConsoleShown(error) + "\n");
+        return kExitFailed;
+    }
     ConsoleSession session;
     const StopSignals stops;
-    return Run(line).Execute();
+    return Run(line, filter).Execute();
 }
 
 }  // namespace

@@ -60,13 +60,14 @@ class Copier : public TreeVisitor {
     bool EnterFolder(WalkLevel& level) override {
         if (level.Depth() > 0) {
             HeldFolder made;
-            if (!MakeOrReach(level, made)) return false;
+            if (!MakeOrReach(level, made)) return level.PassFolderBy();
             // Paired, so that a source link into the copy cannot copy the copy into itself.
             level.Pair(std::move(made));
         }
         const HeldFolder& target = *level.Paired();
-        if (continues_) return TakeLeftEntries(level, target);
-        return RequireEmptyHeldFolder(fs_, op_, target);
+        if (continues_ ? TakeLeftEntries(level, target) : RequireEmptyHeldFolder(fs_, op_, target))
+            return true;
+        return level.PassFolderBy();
     }
 
     bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
@@ -86,7 +87,7 @@ class Copier : public TreeVisitor {
                 "Unable to create hard link " + op_.ShownPath(target.PathOf(file.cFileName)) +
                     " for source file " + op_.ShownPath(source.PathOf(file.cFileName)),
                 code);
-            return false;
+            if (!level.PassBy()) return false;
         }
         return true;
     }
@@ -97,7 +98,7 @@ class Copier : public TreeVisitor {
         if (fs_.FinishFolder(target.Handle(), level.Folder().Handle())) return true;
         ReportLastError(
             op_, fs_, "Unable to set the mode and times of folder " + op_.ShownPath(target.Path()));
-        return false;
+        return level.PassBy();
     }
 
   private:
@@ -184,13 +185,14 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
 }
 
 bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
-              LayoutStart start, unsigned workers) {
+              LayoutStart start, unsigned workers, const WalkChoices* choices) {
     HeldFolder sourceTop;
     HeldFolder targetTop;
     if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
         return false;
     WalkRules rules;
     rules.workers = start == LayoutStart::kFresh ? workers : 1;
+    rules.choices = choices;
     return WithSharedOperator(op, rules.workers, [&](Operator& jobOp) {
         Copier copier(fs, jobOp, start);
         return WalkTree(fs, jobOp, sourceTop, &targetTop, {}, rules, copier);
@@ -198,7 +200,8 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
 }
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                    const std::string& targetText, LayoutStart start, unsigned workers) {
+                    const std::string& targetText, LayoutStart start, unsigned workers,
+                    const WalkChoices* choices) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -207,7 +210,7 @@ bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
 
     op.AppendLog("");
     op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
-    const bool copied = CopyTree(fs, op, source, target, start, workers);
+    const bool copied = CopyTree(fs, op, source, target, start, workers, choices);
     op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
     return copied;
 }

@@ -7,6 +7,7 @@
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/Operator.h"
+#include "core/TreeWalk.h"
 
 namespace tessaline {
 
@@ -21,15 +22,17 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
 // is kept; any other entry is refused as in an empty target: a name the source folder does not
 // have as "Folder <f> is not empty.", a name taken by another file as the link that fails.
 // More than one worker shares the tree out among that many threads (CopyTreeShared); a copy
-// that continues goes on one.
+// that continues goes on one. With choices, the walk's: a folder passed by because it cannot be
+// made or finished, like a link that cannot be made, leaves the rest to be copied.
 bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
-              LayoutStart start = LayoutStart::kFresh, unsigned workers = 1);
+              LayoutStart start = LayoutStart::kFresh, unsigned workers = 1,
+              const WalkChoices* choices = nullptr);
 
 // The Copy command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair, logs the opening line, copies and logs the outcome.
 // True when the copy ran to its completion line.
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText, LayoutStart start = LayoutStart::kFresh,
-                    unsigned workers = 1);
+                    unsigned workers = 1, const WalkChoices* choices = nullptr);
 
 }  // namespace tessaline

@@ -190,7 +190,7 @@ bool PathFilter::Add(bool include, std::string_view text, std::string& error) {
         text.remove_prefix(1);
     }
     if (text.empty()) {
-        error = "A pattern must name something.";
+        error = "the pattern names nothing";
         return false;
     }
     rule.wholePath = rule.anchored || andBelow || text.find('/') != std::string_view::npos ||

@@ -56,11 +56,13 @@ class SizeScan : public TreeVisitor {
     std::string firstTooLarge_;
 };
 
-bool ScanSizes(FileSystem& fs, Operator& op, const std::string& folder, SizeScan& scan) {
+bool ScanSizes(FileSystem& fs, Operator& op, const std::string& folder, SizeScan& scan,
+               const WalkChoices* choices = nullptr) {
     HeldFolder top;
     if (!OpenTopFolder(fs, op, folder, top)) return false;
     WalkRules rules;
     rules.withSizes = true;
+    rules.choices = choices;
     return WalkTree(fs, op, top, nullptr, {}, rules, scan);
 }
 
@@ -481,7 +483,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& ann
     // A source link must not lead back into the target either.
     NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, options);
     return WalkTree(fs, op, sourceTop, nullptr, {&placement.target},
-                    SplitWalkRules(ListingAlert::kAsPlacing), placer);
+                    SplitWalkRules(ListingAlert::kAsPlacing, options.choices), placer);
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
@@ -508,10 +510,11 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
                         options.start == LayoutStart::kFresh &&
                         options.emptyFolders == EmptyFolders::kLeft;
     if (order == SplitOrder::kKeep && !shared) {
-        if (!ScanSizes(fs, op, source, scan)) return false;
+        if (!ScanSizes(fs, op, source, scan, options.choices)) return false;
     } else {
         // The listing is shared out whatever the placing does: it ends as one thread's.
-        if (!CollectSourceFiles(fs, op, source, target, files, options.workers)) return false;
+        if (!CollectSourceFiles(fs, op, source, target, files, options.workers, options.choices))
+            return false;
         total = files.Total();
     }
     const std::int32_t estimate = EstimateDiskCount(total, capacity);
@@ -643,7 +646,8 @@ IdentityKey KeyOf(const FileIdentity& identity) { return {identity.volume, ident
 
 bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                         const std::string& targetText, const SplitSize& size, SplitState& state,
-                        SplitOrder order, bool fillLast, SplitPlan* plan) {
+                        SplitOrder order, bool fillLast, SplitPlan* plan,
+                        const WalkChoices* choices) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -661,7 +665,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     }
     SourceFiles files(true, capacity);
     files.KeepIdentities();
-    if (!CollectSourceFiles(fs, op, source, target, files)) return false;
+    if (!CollectSourceFiles(fs, op, source, target, files, 1, choices)) return false;
 
     // What the disks hold, by identity and by path below a disk.
     std::set<IdentityKey> placed;

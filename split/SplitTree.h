@@ -8,6 +8,7 @@
 #include "core/FileSystem.h"
 #include "core/HardLink.h"
 #include "core/Operator.h"
+#include "core/TreeWalk.h"
 #include "split/DiskPacking.h"
 #include "split/SplitRules.h"
 
@@ -47,6 +48,8 @@ struct SplitOptions {
     // disk first, in any order, then shares the links out among that many threads
     // (PlaceOnDisksShared).
     unsigned workers = 1;
+    // For every walk of the source.
+    const WalkChoices* choices = nullptr;
 };
 
 // Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a
@@ -84,10 +87,11 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
 // for a source path whose disk holds another file (the new file is placed as new) and "No
 // longer in the source: <disk file>" for a placed file the source no longer holds, then runs as
 // RunSplitCommand with SplitChecks::kFirst. With plan, it makes nothing and fills plan instead,
-// the reports included. False after one alert.
+// the reports included. False after one alert. choices are for the walk of the source.
 struct SplitPlan;
 bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                         const std::string& targetText, const SplitSize& size, SplitState& state,
-                        SplitOrder order, bool fillLast, SplitPlan* plan = nullptr);
+                        SplitOrder order, bool fillLast, SplitPlan* plan = nullptr,
+                        const WalkChoices* choices = nullptr);
 
 }  // namespace tessaline

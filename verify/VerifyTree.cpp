@@ -102,7 +102,8 @@ class Verification {
           layout_(layout),
           diskCapacity_(rules.diskCapacity),
           emptyFolders_(rules.emptyFolders),
-          workers_(std::max(rules.workers, 1u)) {}
+          workers_(std::max(rules.workers, 1u)),
+          choices_(rules.choices) {}
 
     // The files of the tree below top, which stand for the source's at the same paths: the
     // target of a copy, or one disk folder of a split.
@@ -282,6 +283,7 @@ class Verification {
         rules.order = SortListingByName;
         rules.withSizes = target && diskCapacity_ != 0;
         rules.workers = workers_;
+        rules.choices = choices_;
         return WithSharedOperator(op_, workers_, [&](Operator& jobOp) {
             bool walked = false;
             {
@@ -306,6 +308,7 @@ class Verification {
     std::uint64_t diskCapacity_;
     bool emptyFolders_;
     unsigned workers_;
+    const WalkChoices* choices_;
     PlacedFiles placed_;
     std::mutex foldersMutex_;  // targetFolders_ and sourceFolders_
     // The folders below the target (below each disk), by relative path, with the first path met.

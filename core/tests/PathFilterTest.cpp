@@ -148,7 +148,7 @@ TEST(PathFilter, RefusesAPatternThatNamesNothing) {
         PathFilter filter;
         std::string error;
         EXPECT_FALSE(filter.Add(false, text, error)) << "[" << text << "]";
-        EXPECT_EQ(error, "A pattern must name something.");
+        EXPECT_EQ(error, "the pattern names nothing");
         EXPECT_TRUE(filter.Empty());
     }
 }
