@@ -41,6 +41,9 @@ int StopSignal() { return stopSignal.load(); }
 
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return std::make_unique<Win32FileSystem>(); }
 
+// Folders keep no extended attributes on Windows.
+std::uint64_t FoldersWithAttributesRefused(FileSystem&) { return 0; }
+
 bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
     folderText = typed;
     return true;

@@ -153,8 +153,13 @@ class Run {
         return false;
     }
 
-    // The run's last lines: what -x and --keep-going let it pass by.
+    // The run's last lines: the folders' attributes not kept, and what -x and --keep-going let
+    // it pass by.
     void TellPassedBy() {
+        const std::uint64_t refused = FoldersWithAttributesRefused(*fs_);
+        if (refused != 0)
+            op_.AppendLog("The target's file system took no more extended attributes of " +
+                          Counted(refused, "folder") + "; the rest of each was kept.");
         const std::uint64_t mounts = tally_.Mounts();
         if (mounts != 0)
             op_.AppendLog("Passed by " + Counted(mounts, "folder") + " on " +
