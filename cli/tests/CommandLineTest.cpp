@@ -28,6 +28,11 @@ std::string Describe(const CommandLine& line) {
     if (line.continues) out << " continue";
     if (line.help) out << " help";
     if (line.version) out << " version";
+    for (const FilterArgument& filter : line.filters)
+        out << (filter.include ? " +" : " -") << (filter.fromFile ? "from" : "") << "["
+            << filter.value << "]";
+    if (line.oneFileSystem) out << " one-file-system";
+    if (line.keepGoing) out << " keep-going";
     return out.str();
 }
 
@@ -105,7 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLine{{"--version"}, "none answer=ask version"},
         AcceptedLine{{"--version", "copy", "a"}, "none answer=ask version"},
         AcceptedLine{{"split", "a", "--version"}, "split [a] answer=ask version"},
-        AcceptedLine{{"verify", "--", "--version", "b"}, "verify [--version] [b] answer=ask"}));
+        AcceptedLine{{"verify", "--", "--version", "b"}, "verify [--version] [b] answer=ask"},
+        // Rules keep their order, whichever option gives them.
+        AcceptedLine{{"copy", "--include=*/", "a", "--exclude-from", "f", "--exclude", "*", "b"},
+                     "copy [a] [b] answer=ask +[*/] -from[f] -[*]"},
+        AcceptedLine{{"split", "--include-from=-", "-x", "s", "d", "--size", "80", "--plan"},
+                     "split [s] [d] answer=ask size=83886080 plan +from[-] one-file-system"},
+        AcceptedLine{{"verify", "--exclude", "-x", "a", "b"}, "verify [a] [b] answer=ask -[-x]"},
+        AcceptedLine{{"copy", "-yx", "--keep-going", "a", "b"},
+                     "copy [a] [b] answer=yes one-file-system keep-going"},
+        AcceptedLine{{"clean", "-n", "--exclude", "keep/", "a"},
+                     "clean [a] answer=ask dry-run -[keep/]"}));
 
 struct RefusedLine {
     std::vector<std::string> arguments;
@@ -137,6 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"clean", "a", "b"}, "clean takes DST, too many folders"},
         RefusedLine{{"verify", "a"}, "verify takes SRC DST, too few folders"},
         RefusedLine{{"split", "a", "b"}, "split needs --size SIZE"},
+        RefusedLine{{"copy", "a", "b", "--exclude"}, "--exclude needs a pattern"},
+        RefusedLine{{"copy", "a", "b", "--include-from"},
+                    "--include-from needs a file of patterns"},
+        RefusedLine{{"copy", "a", "b", "--exclude="}, "--exclude \"\": the pattern names nothing"},
+        RefusedLine{{"copy", "a", "b", "--include", "/"},
+                    "--include \"/\": the pattern names nothing"},
+        RefusedLine{{"clean", "a", "--exclude", "x"},
+                    "clean takes --exclude and --include only with --dry-run"},
+        RefusedLine{{"clean", "-x", "a"}, "option -x is not one of clean"},
+        RefusedLine{{"split", "--keep-going", "a", "b", "--size", "80"},
+                    "option --keep-going is not one of split"},
         RefusedLine{{"split", "a", "b", "--size"}, "--size needs a disk size"},
         // The size is checked here, before the run could ask or make anything.
         RefusedLine{{"split", "a", "b", "--size", "79"}, "--size 79 is less than 80 MiB"},
@@ -157,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"verify", "--continue", "a", "b"}, "option --continue is not one of verify"},
         RefusedLine{{"split", "-nv", "--json", "a", "b", "--size", "80"},
                     "--json and --verbose cannot both be given"},
-        RefusedLine{{"copy", "-nx", "a", "b"}, "unknown option -x in -nx"},
+        RefusedLine{{"copy", "-nz", "a", "b"}, "unknown option -z in -nz"},
         RefusedLine{{"verify", "--yes", "a", "b"}, "option --yes is not one of verify"},
         RefusedLine{{"verify", "-qy", "a", "b"}, "option -y is not one of verify"},
         RefusedLine{{"copy", "--size", "740", "a", "b"}, "option --size is not one of copy"},
@@ -173,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "option --layout is not one of split"},
         RefusedLine{{"clean", "--plan", "a"}, "option --plan is not one of clean"},
         RefusedLine{{"copy", "--force", "a", "b"}, "unknown option --force"},
-        RefusedLine{{"copy", "-x", "a", "b"}, "unknown option -x"},
+        RefusedLine{{"copy", "-z", "a", "b"}, "unknown option -z"},
         RefusedLine{{"copy", "-yes", "a", "b"}, "unknown option -e in -yes"}));
 
 struct SizeCase {
