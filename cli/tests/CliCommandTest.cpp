@@ -164,7 +164,7 @@ TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandMakeNothingAndEndWithTwo) {
         {{"clean", "--yes", "--continue", dst},
          "option --continue is not one of clean",
          "Usage: tessaline clean "},
-        {{"copy", "-yx", src, dst}, "unknown option -x in -yx", "Usage: tessaline copy "},
+        {{"copy", "-yz", src, dst}, "unknown option -z in -yz", "Usage: tessaline copy "},
         {{"clean", "--yes", "--no", "a"},
          "--yes and --no cannot both be given",
          "Usage: tessaline clean "},
