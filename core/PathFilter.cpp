@@ -103,8 +103,13 @@ NamePattern::NamePattern(std::string_view pattern) {
     }
 }
 
-bool NamePattern::Matches(std::string_view text) const {
-    if (literal_) return text == text_;
+bool NamePattern::Matches(std::string_view text, bool fromAnyFolder) const {
+    if (literal_) {
+        if (text == text_) return true;
+        return fromAnyFolder && text.size() > text_.size() &&
+               text.substr(text.size() - text_.size()) == text_ &&
+               text[text.size() - text_.size() - 1] == '/';
+    }
     // The tokens the text so far may have brought the match to, as a set of places: each
     // character moves every place on at once, so that no star is ever tried twice.
     const std::size_t count = tokens_.size() + 1;
@@ -154,9 +159,11 @@ bool NamePattern::Matches(std::string_view text) const {
                     break;
             }
         }
+        // Past a "/", the pattern may begin again.
+        if (fromAnyFolder && c == '/') next[0] = 1;
         close(next);
         for (std::size_t at = 0; at < count; ++at) any = any || next[at] != 0;
-        if (!any) return false;
+        if (!any && !fromAnyFolder) return false;
         std::swap(now, next);
     }
     return now[count - 1] != 0;
@@ -210,18 +217,11 @@ bool PathFilter::Add(bool include, std::string_view text, std::string& error) {
 
 bool PathFilter::Matches(const Rule& rule, std::string_view path, std::string_view name,
                          bool isFolder) {
-    auto matches = [&rule, isFolder](std::string_view text) {
-        if (rule.pattern.Matches(text) && (isFolder || !rule.folderOnly)) return true;
-        return !rule.below.empty() && rule.below.front().Matches(text);
-    };
-    if (!rule.wholePath) return matches(name);
-    if (matches(path)) return true;
-    if (rule.anchored) return false;
-    // Unanchored, the pattern may begin at any folder on the way.
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
-         slash = path.find('/', slash + 1))
-        if (matches(path.substr(slash + 1))) return true;
-    return false;
+    // Unanchored, a pattern on the path may begin at any folder on the way.
+    const bool fromAnyFolder = rule.wholePath && !rule.anchored;
+    const std::string_view text = rule.wholePath ? path : name;
+    if ((isFolder || !rule.folderOnly) && rule.pattern.Matches(text, fromAnyFolder)) return true;
+    return !rule.below.empty() && rule.below.front().Matches(text, fromAnyFolder);
 }
 
 bool PathFilter::Excludes(std::string_view folderPath, std::string_view name, bool isFolder) const {

@@ -19,9 +19,10 @@ class NamePattern {
     // "\" the next character as itself. A pattern without "*", "?" or "[" is the text it
     // stands for, backslashes too.
     explicit NamePattern(std::string_view pattern);
-    // Whether it matches the whole of text. Time in proportion to the pattern's length times
-    // the text's, whatever their stars.
-    bool Matches(std::string_view text) const;
+    // Whether it matches the whole of text, or with fromAnyFolder the end of it after any "/"
+    // as well. Time in proportion to the pattern's length times the text's, whatever their
+    // stars, and however deep the text's path.
+    bool Matches(std::string_view text, bool fromAnyFolder = false) const;
 
   private:
     enum class Kind : std::uint8_t { kChar, kOne, kSet, kStar, kStarStar };

@@ -253,16 +253,17 @@ class Walk {
 
     // Leaves out what the filter excludes; the folder holding it is no longer whole.
     void Filter(WalkLevel& level, FolderListing& listing) {
-        std::size_t before = listing.files.size() + listing.folders.size();
-        for (auto [entries, isFolder] :
-             {std::pair{&listing.files, false}, std::pair{&listing.folders, true}}) {
-            entries->erase(std::remove_if(entries->begin(), entries->end(),
-                                          [&](const FileEntry& entry) {
-                                              return filter_->Excludes(level.filterPath_,
-                                                                       entry.cFileName, isFolder);
-                                          }),
-                           entries->end());
-        }
+        const std::size_t before = listing.files.size() + listing.folders.size();
+        auto leaveOut = [this, &level](std::vector<FileEntry>& entries, bool isFolder) {
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const FileEntry& entry) {
+                                             return filter_->Excludes(level.filterPath_,
+                                                                      entry.cFileName, isFolder);
+                                         }),
+                          entries.end());
+        };
+        leaveOut(listing.files, false);
+        leaveOut(listing.folders, true);
         if (listing.files.size() + listing.folders.size() != before) MarkPartial(level);
     }
 

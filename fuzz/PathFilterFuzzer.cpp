@@ -47,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (wild && pattern.find('[') == std::string_view::npos && pattern.size() <= 16 &&
         text.size() <= 24)
         Check(matches == Backtrack(pattern, text), "the match agrees with backtracking");
+    // From any folder: the whole text, or what follows one of its slashes.
+    const tessaline::NamePattern compiled(pattern);
+    bool fromSome = compiled.Matches(text);
+    for (std::size_t slash = text.find('/'); slash != std::string_view::npos && !fromSome;
+         slash = text.find('/', slash + 1))
+        fromSome = compiled.Matches(text.substr(slash + 1));
+    Check(compiled.Matches(text, true) == fromSome, "from any folder is from one of its slashes");
     // Every character escaped: the text itself, and nothing else.
     std::string escaped;
     for (const char c : text) escaped += {'\\', c};
