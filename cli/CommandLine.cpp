@@ -202,6 +202,11 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.oneFileSystem = true;
         return true;
     }
+    if (argument == "--null" || argument == "-0") {
+        if (!onlyFor(line.command != Command::kClean)) return false;
+        line.nullSeparated = true;
+        return true;
+    }
     if (argument == "--keep-going") {
         if (!onlyFor(line.command == Command::kCopy)) return false;
         line.keepGoing = true;
@@ -232,6 +237,13 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.order = value == "keep"     ? SplitOrder::kKeep
                      : value == "fewest" ? SplitOrder::kFewest
                                          : SplitOrder::kFolders;
+        return true;
+    }
+    if (TakeValue(arguments, i, "--files-from", value, missing)) {
+        if (!onlyFor(line.command != Command::kClean)) return false;
+        if (missing || value.empty()) return Fail(error, "--files-from needs a file of paths");
+        if (!line.filesFrom.empty()) return Fail(error, "option --files-from given more than once");
+        line.filesFrom = value;
         return true;
     }
     for (const char* name : {"--exclude", "--include", "--exclude-from", "--include-from"}) {
@@ -299,9 +311,14 @@ constexpr const char* kRuleUsage =
     "                 the first rule that matches decides\n"
     "  --exclude-from FILE, --include-from FILE\n"
     "                 the patterns of FILE, one a line (-: standard input)\n";
+constexpr const char* kListUsage =
+    "  --files-from FILE\n"
+    "                 only the paths below SRC that FILE lists, one a line (-:\n"
+    "                 standard input), and the folders on their way\n";
 constexpr const char* kOneFileSystemUsage =
     "  -x, --one-file-system\n"
     "                 a folder on another file system is taken as empty, not entered\n";
+constexpr const char* kNullUsage = "  -0, --null     the lines of those files end in nulls\n";
 
 }  // namespace
 
@@ -425,7 +442,7 @@ std::string UsageText(Command command) {
                        "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
                        "                 256; by default one for each processor, at most 8, and\n"
                        "                 on Windows 1)\n") +
-                   kRuleUsage + kOneFileSystemUsage +
+                   kRuleUsage + kListUsage + kNullUsage + kOneFileSystemUsage +
                    "  --keep-going   report what cannot be read or placed, pass it by and go\n"
                    "                 on; the run still fails\n"
                    "  -h, --help     this text\n"
@@ -494,7 +511,7 @@ std::string UsageText(Command command) {
                        "  -j, --jobs N   link in N threads once every file's disk is chosen (1 to\n"
                        "                 256; by default one for each processor, at most 8, and\n"
                        "                 on Windows 1)\n") +
-                   kRuleUsage + kOneFileSystemUsage +
+                   kRuleUsage + kListUsage + kNullUsage + kOneFileSystemUsage +
                    "  -h, --help     this text\n"
                    "\n"
                    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the split after the step in hand.\n"
@@ -548,7 +565,8 @@ std::string UsageText(Command command) {
                        "  -q, --quiet          no progress display\n"
                        "  -j, --jobs N         read in N threads (1 to 256; by default one for\n"
                        "                       each processor, at most 8, and on Windows 1)\n") +
-                   kRuleUsage + "                 (those the layout was made with)\n" +
+                   kRuleUsage + kListUsage + kNullUsage +
+                   "                 (the rules and list the layout was made with)\n" +
                    kOneFileSystemUsage +
                    "  -h, --help           this text\n"
                    "\n"

@@ -52,6 +52,8 @@ struct CommandLine {
     // --jobs / -j: the threads a command works in; 0 when not given (the platform's default).
     unsigned jobs = 0;
     std::vector<FilterArgument> filters;  // in the order given: the first rule that matches wins
+    std::string filesFrom;                // --files-from FILE; empty when not given
+    bool nullSeparated = false;           // -0 / --null: the files above end their lines in nulls
     bool oneFileSystem = false;           // -x / --one-file-system
     bool keepGoing = false;               // --keep-going, of copy
 };

@@ -50,8 +50,10 @@ std::string Counted(std::uint64_t count, const std::string& noun) {
 // change where they are shown or counted, and the one that counts for the progress display.
 class Run {
   public:
-    Run(const CommandLine& line, const PathFilter& filter)
+    Run(const CommandLine& line, PathFilter& filter, const std::vector<ListedPath>& listed)
         : line_(line),
+          filter_(filter),
+          listedPaths_(listed),
           fs_(MakeProgramFileSystem()),
           dryRun_(line.dryRun ? std::make_unique<DryRunFileSystem>(*fs_) : nullptr),
           stopping_(dryRun_ != nullptr ? *dryRun_ : *fs_, StopAsked),
@@ -74,7 +76,7 @@ class Run {
           jobs_(line.dryRun || line.verbose || line.keepGoing ? 1
                 : line.jobs != 0                              ? line.jobs
                                                               : DefaultJobs()) {
-        choices_.filter = filter.Empty() ? nullptr : &filter;
+        choices_.filter = filter.Empty() && line.filesFrom.empty() ? nullptr : &filter;
         choices_.oneFileSystem = line.oneFileSystem;
         choices_.keepGoing = line.keepGoing;
         choices_.tally = &tally_;
@@ -90,6 +92,7 @@ class Run {
             }
             folders.push_back(folder);
         }
+        if (!line_.filesFrom.empty() && !TakeListed(Normalized(folders[0]))) return kExitFailed;
         const bool done = Dispatch(folders);
         TellPassedBy();
         if (done) return kExitDone;
@@ -151,6 +154,29 @@ class Run {
                 break;
         }
         return false;
+    }
+
+    // The paths of --files-from, each found below the source before anything is asked or made.
+    bool TakeListed(const std::string& source) {
+        std::string error;
+        if (!CheckListedPaths(*fs_, source, listedPaths_,
+                              line_.filesFrom == "-" ? "standard input" : line_.filesFrom, error)) {
+            op_.ShowAlert(ConsoleShown(error) + ".");
+            return false;
+        }
+        // A path the rules leave out, or a folder on its way, brings no folder on its way.
+        std::vector<std::string> paths;
+        for (const ListedPath& path : listedPaths_) {
+            std::string joined;
+            bool taken = true;
+            for (std::size_t at = 0; taken && at < path.names.size(); ++at) {
+                taken = !filter_.Excludes(joined, path.names[at], at + 1 < path.names.size());
+                joined += (joined.empty() ? "" : "/") + path.names[at];
+            }
+            if (taken) paths.push_back(joined);
+        }
+        filter_.TakeOnly(paths);
+        return true;
     }
 
     // The run's last lines: the folders' attributes not kept, and what -x and --keep-going let
@@ -298,6 +324,8 @@ class Run {
     }
 
     const CommandLine& line_;
+    PathFilter& filter_;
+    const std::vector<ListedPath>& listedPaths_;
     WalkTally tally_;
     WalkChoices choices_;
     std::unique_ptr<FileSystem> fs_;
@@ -335,13 +363,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         return kExitDone;
     }
     PathFilter filter;
-    if (!ReadFilter(line, filter, error)) {
+    std::vector<ListedPath> listed;
+    if (!ReadChoices(line, filter, listed, error)) {
         WriteToStream(stderr, "tessaline: " + ConsoleShown(error) + "\n");
         return kExitFailed;
     }
     ConsoleSession session;
     const StopSignals stops;
-    return Run(line, filter).Execute();
+    return Run(line, filter, listed).Execute();
 }
 
 }  // namespace

@@ -224,14 +224,23 @@ bool PathFilter::Matches(const Rule& rule, std::string_view path, std::string_vi
     return !rule.below.empty() && rule.below.front().Matches(text, fromAnyFolder);
 }
 
+void PathFilter::TakeOnly(const std::vector<std::string>& paths) {
+    listedOnly_ = true;
+    for (const std::string& path : paths)
+        for (std::size_t end = path.size(); end != std::string::npos && end > 0;
+             end = path.rfind('/', end - 1))
+            if (!listed_.insert(path.substr(0, end)).second) break;
+}
+
 bool PathFilter::Excludes(std::string_view folderPath, std::string_view name, bool isFolder) const {
     std::string path;
-    if (needsPath_) {
+    if (needsPath_ || listedOnly_) {
         path.reserve(folderPath.size() + name.size() + 1);
         path += folderPath;
         if (!folderPath.empty()) path += '/';
         path += name;
     }
+    if (listedOnly_ && listed_.count(path) == 0) return true;
     for (const Rule& rule : rules_)
         if (Matches(rule, path, name, isFolder)) return !rule.include;
     return false;

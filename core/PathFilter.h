@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tessaline {
@@ -49,7 +50,10 @@ class PathFilter {
     // anchored), any other against the name; "dir/***" takes dir and everything in it. False
     // with the sentence in error for an empty pattern.
     bool Add(bool include, std::string_view text, std::string& error);
-    bool Empty() const { return rules_.empty(); }
+    // Takes no entry but these paths below the top (names joined with "/") and the folders on
+    // their way, the rules still deciding over those; called again, takes these as well.
+    void TakeOnly(const std::vector<std::string>& paths);
+    bool Empty() const { return rules_.empty() && !listedOnly_; }
 
     // Whether the entry name in the folder at folderPath below the top ("" for the top itself,
     // else names joined with "/") is left out: the first rule that matches decides; an entry no
@@ -71,6 +75,8 @@ class PathFilter {
 
     std::vector<Rule> rules_;
     bool needsPath_ = false;
+    bool listedOnly_ = false;
+    std::unordered_set<std::string> listed_;  // with every folder on their way
 };
 
 }  // namespace tessaline

@@ -31,6 +31,8 @@ std::string Describe(const CommandLine& line) {
     for (const FilterArgument& filter : line.filters)
         out << (filter.include ? " +" : " -") << (filter.fromFile ? "from" : "") << "["
             << filter.value << "]";
+    if (!line.filesFrom.empty()) out << " files-from[" << line.filesFrom << "]";
+    if (line.nullSeparated) out << " null";
     if (line.oneFileSystem) out << " one-file-system";
     if (line.keepGoing) out << " keep-going";
     return out.str();
@@ -119,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLine{{"verify", "--exclude", "-x", "a", "b"}, "verify [a] [b] answer=ask -[-x]"},
         AcceptedLine{{"copy", "-yx", "--keep-going", "a", "b"},
                      "copy [a] [b] answer=yes one-file-system keep-going"},
+        AcceptedLine{{"verify", "--files-from=-", "-0", "a", "b"},
+                     "verify [a] [b] answer=ask files-from[-] null"},
         AcceptedLine{{"clean", "-n", "--exclude", "keep/", "a"},
                      "clean [a] answer=ask dry-run -[keep/]"}));
 
@@ -161,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"clean", "a", "--exclude", "x"},
                     "clean takes --exclude and --include only with --dry-run"},
         RefusedLine{{"clean", "-x", "a"}, "option -x is not one of clean"},
+        RefusedLine{{"clean", "-n", "--files-from", "f", "a"},
+                    "option --files-from is not one of clean"},
+        RefusedLine{{"copy", "--files-from", "f", "a", "b", "--files-from=g"},
+                    "option --files-from given more than once"},
+        RefusedLine{{"copy", "a", "b", "--files-from"}, "--files-from needs a file of paths"},
         RefusedLine{{"split", "--keep-going", "a", "b", "--size", "80"},
                     "option --keep-going is not one of split"},
         RefusedLine{{"split", "a", "b", "--size"}, "--size needs a disk size"},

@@ -608,5 +608,66 @@ TEST(CliOnHost, FoldersKeepTheirExtendedAttributesAndAcls) {
     EXPECT_EQ(Attributes(work / "copy/noted").count("user.note"), 1u);
 }
 
+// A list of paths, by file or on standard input, ended by line breaks or nulls, gives what rsync
+// -a --files-from gives, rules too; verify with it passes that. A listed path that is not below
+// the source, does not exist or passes through a link is refused by its line before anything is
+// made.
+TEST(CliOnHost, AListOfFilesGivesWhatRsyncGives) {
+    if (!fs::exists(kRsync)) GTEST_SKIP() << "no rsync to compare with";
+    HostFolder work(TemporaryParent());
+    MakeChoosingTree(work);
+    fs::create_symlink("doc", work / "src/to-doc");
+    const std::string list =
+        "doc/html/index.html\n./share//z.gz\nlib/cache\np/q/sp ace.tmp\n"
+        "a.gz\nto-doc\nempty\n";
+    Write(work / "list", list);
+    const std::string program = ProgramPath();
+    ProcessResult result = RunProcess(
+        program, {"copy", "-yq", "--files-from", work / "list", work / "src", work / "copy"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result =
+        RunProcess(kRsync, {"-a", "--files-from=" + (work / "list"), work / "src/", work / "peer"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Entries(work / "copy"), Entries(work / "peer"));
+    result = RunProcess(
+        program, {"verify", "-q", "--files-from", work / "list", work / "src", work / "copy"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+
+    std::string nulls = list;
+    for (char& c : nulls)
+        if (c == '\n') c = '\0';
+    result = RunProcess(
+        program,
+        {"copy", "-yq", "-0", "--exclude=*.gz", "--files-from=-", work / "src", work / "nulls"},
+        nulls);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = RunProcess(
+        kRsync,
+        {"-a", "-0", "--exclude=*.gz", "--files-from=-", work / "src/", work / "nulls-peer"},
+        nulls);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Entries(work / "nulls"), Entries(work / "nulls-peer"));
+
+    const struct {
+        const char* list;
+        const char* refusal;
+    } refused[] = {
+        {"a.gz\n../outside\n", "line 2: ../outside is not below the source folder"},
+        {"/etc/passwd\n", "line 1: /etc/passwd is not below the source folder"},
+        {"a.gz\nmissing\n", "line 2: missing does not exist in the source folder."},
+        {"b.txt\nto-doc/readme\n", "line 2: to-doc/readme passes through a link."},
+    };
+    for (const auto& row : refused) {
+        Write(work / "bad", row.list);
+        result = RunProcess(
+            program, {"copy", "-yq", "--files-from", work / "bad", work / "src", work / "none"});
+        EXPECT_EQ(result.exitCode, 1) << row.list;
+        EXPECT_NE(result.err.find("tessaline: " + (work / "bad") + " " + row.refusal + "\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(work / "none")) << row.list;
+    }
+}
+
 }  // namespace
 }  // namespace tessaline::cli::testing

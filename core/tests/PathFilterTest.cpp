@@ -143,6 +143,34 @@ TEST(PathFilter, MatchesWhereRsyncMatches) {
     }
 }
 
+// A list takes its paths and the folders on their way, and nothing else; the rules still decide
+// over those.
+TEST(PathFilter, TakesOnlyTheListedPathsAndTheirFolders) {
+    PathFilter filter;
+    std::string error;
+    filter.TakeOnly({"a/b/c.gz", "a/b/d", "e"});
+    ASSERT_TRUE(filter.Add(false, "*.gz", error));
+    EXPECT_FALSE(filter.Empty());
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool isFolder;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"", "a", true, false},       {"a", "b", true, false}, {"a/b", "d", false, false},
+        {"a/b", "c.gz", false, true}, {"", "e", true, false},  {"", "e", false, false},
+        {"e", "f", false, true},      {"a", "x", false, true}, {"", "b", true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filter.Excludes(c.folder, c.name, c.isFolder), c.excluded)
+            << c.folder << "/" << c.name;
+    // An empty list takes nothing.
+    PathFilter none;
+    none.TakeOnly({});
+    EXPECT_TRUE(none.Excludes("", "a", true));
+}
+
 TEST(PathFilter, RefusesAPatternThatNamesNothing) {
     for (const char* text : {"", "/", "- ", "+ /", "/***"}) {
         PathFilter filter;
