@@ -458,6 +458,15 @@ TEST(CliOnHost, RulesLeaveOutWhatRsyncLeavesOut) {
     }
 }
 
+// Every entry below the folder: a folder by its permission bits, anything else as "f", so that
+// two layouts made by different programs compare.
+std::map<std::string, std::string> FoldersByMode(const std::string& folder) {
+    std::map<std::string, std::string> kinds;
+    for (const auto& [path, identity] : Identities(folder))
+        kinds[path] = identity[0] == 'd' ? identity : "f";
+    return kinds;
+}
+
 // With -x a file system mounted inside the source is a folder that holds nothing, with its mode,
 // as rsync -ax makes it; verify -x passes that, and without -x the mount is refused as before.
 TEST(CliOnHost, OneFileSystemMakesAMountAFolderThatHoldsNothing) {
@@ -489,13 +498,7 @@ TEST(CliOnHost, OneFileSystemMakesAMountAFolderThatHoldsNothing) {
         << refusal;
     EXPECT_EQ(refusal.substr(refusal.size() - 2), "1\n");
     EXPECT_EQ(Identities(work / "copy", false).at("doc/mnt"), "d " + std::to_string(0751));
-    auto kinds = [](const std::string& folder) {
-        std::map<std::string, std::string> modes;
-        for (const auto& [path, identity] : Identities(folder))
-            modes[path] = identity[0] == 'd' ? identity : "f";
-        return modes;
-    };
-    EXPECT_EQ(kinds(work / "copy"), kinds(work / "peer"));
+    EXPECT_EQ(FoldersByMode(work / "copy"), FoldersByMode(work / "peer"));
     for (const char* out : {"copy.out", "verify.out"}) {
         std::ifstream file(work / out);
         std::string last;
@@ -555,13 +558,7 @@ TEST(CliOnHost, GoingOnPassesByWhatCannotBeReadOrPlaced) {
             << result.err;
     }
     asNobody(kRsync, {"-a", work / "src/", work / "peer"});
-    auto modes = [](const std::string& folder) {
-        std::map<std::string, std::string> kinds;
-        for (const auto& [path, identity] : Identities(folder))
-            kinds[path] = identity[0] == 'd' ? identity : "f";
-        return kinds;
-    };
-    EXPECT_EQ(modes(work / "copy"), modes(work / "peer"));
+    EXPECT_EQ(FoldersByMode(work / "copy"), FoldersByMode(work / "peer"));
 }
 
 // Every extended attribute of a path, its ACLs among them, by name.
