@@ -81,6 +81,12 @@ NamePattern::NamePattern(std::string_view pattern) {
         return;
     }
     literal_ = false;
+    if (pattern.size() > 1 && pattern[0] == '*' &&
+        pattern.find_first_of("*?[\\/", 1) == std::string_view::npos) {
+        anyThenText_ = true;
+        text_ = pattern.substr(1);
+        return;
+    }
     for (std::size_t at = 0; at < pattern.size();) {
         const unsigned char c = static_cast<unsigned char>(pattern[at]);
         if (c == '*') {
@@ -104,6 +110,14 @@ NamePattern::NamePattern(std::string_view pattern) {
 }
 
 bool NamePattern::Matches(std::string_view text, bool fromAnyFolder) const {
+    if (anyThenText_) {
+        // The star takes the rest of the last name, never a "/": the name must end in the text.
+        const std::size_t slash = text.rfind('/');
+        if (slash != std::string_view::npos && !fromAnyFolder) return false;
+        const std::string_view name =
+            slash == std::string_view::npos ? text : text.substr(slash + 1);
+        return name.size() >= text_.size() && name.substr(name.size() - text_.size()) == text_;
+    }
     if (literal_) {
         if (text == text_) return true;
         return fromAnyFolder && text.size() > text_.size() &&

@@ -33,7 +33,10 @@ class NamePattern {
         std::uint16_t set;  // kSet: its place in sets_
     };
     bool literal_ = true;
-    std::string text_;  // a literal pattern
+    // "*" and a text with no wildcard and no "/" ("*.gz"), the commonest rule: the text is a
+    // name's end.
+    bool anyThenText_ = false;
+    std::string text_;  // a literal pattern, or the end of one that is anyThenText_
     std::vector<Token> tokens_;
     std::vector<std::bitset<256>> sets_;
 };
