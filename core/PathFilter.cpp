@@ -197,7 +197,7 @@ bool PathFilter::Add(bool include, std::string_view text, std::string& error) {
         include = text[0] == '+';
         text.remove_prefix(2);
     }
-    Rule rule{include, false, false, false, NamePattern(""), {}};
+    Rule rule{include, false, false, false, {}, {}};
     bool andBelow = false;
     if (text.size() >= 4 && text.substr(text.size() - 4) == "/***") {
         andBelow = true;
@@ -216,14 +216,18 @@ bool PathFilter::Add(bool include, std::string_view text, std::string& error) {
     }
     rule.wholePath = rule.anchored || andBelow || text.find('/') != std::string_view::npos ||
                      text.find("**") != std::string_view::npos;
-    rule.pattern = NamePattern(text);
-    if (andBelow) {
-        rule.folderOnly = true;
+    std::vector<std::string_view> forms{text};
+    if (!rule.anchored && text.size() > 3 && text.substr(0, 3) == "**/")
+        forms.push_back(text.substr(3));
+    for (const std::string_view form : forms) {
+        rule.self.emplace_back(form);
+        if (!andBelow) continue;
         // The pattern "dir/**" is made from the text as given: an escape in it stays one.
-        std::string below(text);
+        std::string below(form);
         below += "/**";
         rule.below.emplace_back(below);
     }
+    if (andBelow) rule.folderOnly = true;
     needsPath_ = needsPath_ || rule.wholePath;
     rules_.push_back(std::move(rule));
     return true;
@@ -234,8 +238,12 @@ bool PathFilter::Matches(const Rule& rule, std::string_view path, std::string_vi
     // Unanchored, a pattern on the path may begin at any folder on the way.
     const bool fromAnyFolder = rule.wholePath && !rule.anchored;
     const std::string_view text = rule.wholePath ? path : name;
-    if ((isFolder || !rule.folderOnly) && rule.pattern.Matches(text, fromAnyFolder)) return true;
-    return !rule.below.empty() && rule.below.front().Matches(text, fromAnyFolder);
+    if (isFolder || !rule.folderOnly)
+        for (const NamePattern& pattern : rule.self)
+            if (pattern.Matches(text, fromAnyFolder)) return true;
+    for (const NamePattern& pattern : rule.below)
+        if (pattern.Matches(text, fromAnyFolder)) return true;
+    return false;
 }
 
 void PathFilter::TakeOnly(const std::vector<std::string>& paths) {

@@ -50,8 +50,9 @@ class PathFilter {
     // include says, and "!" alone drops the rules so far. A trailing "/" takes folders only, a
     // leading "/" anchors the pattern at the top; a pattern holding "/" or "**" is matched
     // against the path below the top (ending at the entry, starting at any depth unless
-    // anchored), any other against the name; "dir/***" takes dir and everything in it. False
-    // with the sentence in error for an empty pattern.
+    // anchored; a leading "**/" then stands for no folder too), any other against the name;
+    // "dir/***" takes dir and everything in it. False with the sentence in error for an empty
+    // pattern.
     bool Add(bool include, std::string_view text, std::string& error);
     // Takes no entry but these paths below the top (names joined with "/") and the folders on
     // their way, the rules still deciding over those; called again, takes these as well.
@@ -69,8 +70,10 @@ class PathFilter {
         bool folderOnly = false;
         bool anchored = false;
         bool wholePath = false;  // else the name alone
-        NamePattern pattern;
-        // "dir/***": dir itself as a folder, and this for everything in it.
+        // The entry itself: the pattern, and unanchored after a leading "**/" the rest of it
+        // too, so that the "**/" stands for no folder as well.
+        std::vector<NamePattern> self;
+        // "dir/***": dir itself as a folder, and these for everything in it.
         std::vector<NamePattern> below;
     };
     static bool Matches(const Rule& rule, std::string_view path, std::string_view name,

@@ -374,6 +374,8 @@ const std::vector<std::vector<std::string>>& RuleSets() {
         {"--exclude=[a-c]*", "--include=keep.d/***", "--exclude=*.d"},
         {"--exclude=\\[br].txt", "--exclude=?.txt"},
         {"--exclude=*/", "--include=x"},
+        {"--exclude=**/deep/**", "--exclude=**/Thumbs.db", "--exclude=/**/obj.o"},
+        {"--include=**/doc/***", "--exclude=*"},
     };
     return sets;
 }

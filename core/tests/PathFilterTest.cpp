@@ -107,6 +107,18 @@ TEST(PathFilter, MatchesWhereRsyncMatches) {
         {{{false, "a/*/c"}}, "a/b/b", "c", false, false},
         {{{false, "/a/**"}}, "a/b/c", "d", false, true},
         {{{false, "/a/**"}}, "", "a", true, false},
+        // A leading "**/" stands for no folder too, unless anchored; one inside never does.
+        {{{false, "**/c"}}, "", "c", false, true},
+        {{{false, "**/c"}}, "a/b", "c", false, true},
+        {{{false, "/**/c"}}, "", "c", false, false},
+        {{{false, "/**/c"}}, "a", "c", false, true},
+        {{{false, "**/locale/**"}}, "locale", "ab", true, true},
+        {{{false, "**/locale/**"}}, "", "locale", true, false},
+        {{{false, "a/**/c"}}, "a", "c", false, false},
+        {{{false, "a/**/c"}}, "x/a", "c", false, false},
+        {{{false, "a/**"}}, "x/a", "c", false, true},
+        {{{false, "**/cache/***"}}, "", "cache", true, true},
+        {{{false, "**/cache/***"}}, "cache", "x", false, true},
         // "**" without a slash is matched against the path.
         {{{false, "a**z"}}, "ab/c", "xz", false, true},
         {{{false, "a**z"}}, "b/c", "xz", false, false},
