@@ -318,6 +318,9 @@ constexpr const char* kListUsage =
 constexpr const char* kOneFileSystemUsage =
     "  -x, --one-file-system\n"
     "                 a folder on another file system is taken as empty, not entered\n";
+constexpr const char* kKeepGoingUsage =
+    "  --keep-going   report what cannot be read or placed, pass it by and go\n"
+    "                 on; the run still fails\n";
 constexpr const char* kNullUsage = "  -0, --null     the lines of those files end in nulls\n";
 
 }  // namespace
@@ -417,101 +420,88 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
     return true;
 }
 
-std::string UsageText(Command command) {
+namespace {
+
+// The usage of a command but the options of what goes, which UsageText adds.
+std::string OwnUsage(Command command) {
     switch (command) {
         case Command::kCopy:
-            return std::string(
-                       "Usage: tessaline copy [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
-                       "                      [--continue] [--keep-going] [--jobs N] [RULES]\n"
-                       "                      SRC DST\n"
-                       "\n"
-                       "Re-creates the folder tree of SRC inside the empty folder DST: every "
-                       "folder\n"
-                       "anew, every file a hard link to its source file. No file data is copied.\n"
-                       "A missing DST is made after a question.\n"
-                       "\n"
-                       "  -y, --yes      answer yes to the question\n"
-                       "  --no           answer no to the question\n"
-                       "  -q, --quiet    no progress display\n"
-                       "  -v, --verbose  a line for each link made\n"
-                       "  -n, --dry-run  make nothing and ask nothing: count the folders and "
-                       "links\n"
-                       "                 the copy would make, or show the refusal it would meet\n"
-                       "  --continue     finish the copy of a run that stopped: the links and\n"
-                       "                 folders it made are kept, anything else there is refused\n"
-                       "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
-                       "                 256; by default one for each processor, at most 8, and\n"
-                       "                 on Windows 1)\n") +
-                   kRuleUsage + kListUsage + kNullUsage + kOneFileSystemUsage +
-                   "  --keep-going   report what cannot be read or placed, pass it by and go\n"
-                   "                 on; the run still fails\n"
+            return "Usage: tessaline copy [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
+                   "                      [--continue] [--keep-going] [--jobs N] [RULES]\n"
+                   "                      SRC DST\n"
+                   "\n"
+                   "Re-creates the folder tree of SRC inside the empty folder DST: every folder\n"
+                   "anew, every file a hard link to its source file. No file data is copied.\n"
+                   "A missing DST is made after a question.\n"
+                   "\n"
+                   "  -y, --yes      answer yes to the question\n"
+                   "  --no           answer no to the question\n"
+                   "  -q, --quiet    no progress display\n"
+                   "  -v, --verbose  a line for each link made\n"
+                   "  -n, --dry-run  make nothing and ask nothing: count the folders and links\n"
+                   "                 the copy would make, or show the refusal it would meet\n"
+                   "  --continue     finish the copy of a run that stopped: the links and\n"
+                   "                 folders it made are kept, anything else there is refused\n"
+                   "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
+                   "                 256; by default one for each processor, at most 8, and\n"
+                   "                 on Windows 1)\n"
                    "  -h, --help     this text\n"
                    "\n"
                    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the copy after the step in hand.\n"
                    "\n"
                    "Example: tessaline copy --yes ~/photos /srv/photos-linked\n";
         case Command::kSplit:
-            return std::string(
-                       "Usage: tessaline split [--yes|--no] [--quiet] [--verbose] [--continue]\n"
-                       "                       [--jobs N] [RULES] SRC DST --size SIZE\n"
-                       "                       [--order keep|fewest|folders]\n"
-                       "                       [--empty-folders | --add [--fill-last]]\n"
-                       "                       [--plan|--dry-run [--json]]\n"
-                       "\n"
-                       "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
-                       "disk01, disk02, ...) inside DST, none holding more than SIZE, every file "
-                       "a\n"
-                       "hard link. Sizes are counted in 2048-byte blocks. A missing DST is made\n"
-                       "after a question.\n"
-                       "\n"
-                       "  --size SIZE    the disk size: a number of MiB (1048576 bytes), 80 to\n"
-                       "                 500000; a number with a unit: B, K or KiB, M or MiB, G "
-                       "or\n"
-                       "                 GiB, T or TiB (powers of 1024), KB, MB, GB, TB (powers "
-                       "of\n"
-                       "                 1000), at least 2048 bytes; or a medium, by its exact\n"
-                       "                 capacity in 2048-byte sectors:\n"
-                       "                   cd      360000 sectors     737280000 bytes\n"
-                       "                   dvd    2295104 sectors    4700372992 bytes\n"
-                       "                   dvd-dl 4173824 sectors    8547991552 bytes\n"
-                       "                   bd    12219392 sectors   25025314816 bytes\n"
-                       "                   bd-dl 24438784 sectors   50050629632 bytes\n"
-                       "  --order keep   fill the disks in the order of the walk (the default):\n"
-                       "                 a/1 a/2 b/3 on disks of two files: disk1 a/1 a/2, disk2 "
-                       "b/3\n"
-                       "  --order fewest largest files first, each onto the first disk it fits:\n"
-                       "                 fewer disks; a folder may be spread over more of them:\n"
-                       "                 60 50 40 30 MB files, 100 MB disks: 60+40, 50+30\n"
-                       "  --order folders\n"
-                       "                 a folder that fits a disk stays on one, largest first;\n"
-                       "                 one larger is spread: its own files, then its subfolders\n"
-                       "                 each in turn: albums of 300, 500 and 200 MB on 700 MB\n"
-                       "                 disks: disk1 500+200, disk2 300, no album on two disks\n"
-                       "  --empty-folders\n"
-                       "                 make the folders of SRC that hold nothing too, each on "
-                       "the\n"
-                       "                 disk open when the walk meets it (keep) or on the first\n"
-                       "                 disk of its parent's files\n"
-                       "  --add          grow an earlier split: place only the files no disk "
-                       "folder\n"
-                       "                 of DST holds yet, on new disks numbered on; the disks\n"
-                       "                 there are left as they are\n"
-                       "  --fill-last    with --add: fill the last disk's free room first\n"
-                       "  --plan         show the disks that split would make, and make nothing\n"
-                       "  -n, --dry-run  the same as --plan\n"
-                       "  --json         with --plan: the plan as JSON, with every disk's files\n"
-                       "  -y, --yes      answer yes to the question\n"
-                       "  --no           answer no to the question\n"
-                       "  -q, --quiet    no progress display\n"
-                       "  -v, --verbose  a line for each link made (with --plan: that it would "
-                       "make)\n"
-                       "  --continue     finish the disks of a run that stopped: the links it "
-                       "made\n"
-                       "                 are kept, a name taken by anything else is refused\n"
-                       "  -j, --jobs N   link in N threads once every file's disk is chosen (1 to\n"
-                       "                 256; by default one for each processor, at most 8, and\n"
-                       "                 on Windows 1)\n") +
-                   kRuleUsage + kListUsage + kNullUsage + kOneFileSystemUsage +
+            return "Usage: tessaline split [--yes|--no] [--quiet] [--verbose] [--continue]\n"
+                   "                       [--jobs N] [RULES] SRC DST --size SIZE\n"
+                   "                       [--order keep|fewest|folders]\n"
+                   "                       [--empty-folders | --add [--fill-last]]\n"
+                   "                       [--plan|--dry-run [--json]]\n"
+                   "\n"
+                   "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
+                   "disk01, disk02, ...) inside DST, none holding more than SIZE, every file a\n"
+                   "hard link. Sizes are counted in 2048-byte blocks. A missing DST is made\n"
+                   "after a question.\n"
+                   "\n"
+                   "  --size SIZE    the disk size: a number of MiB (1048576 bytes), 80 to\n"
+                   "                 500000; a number with a unit: B, K or KiB, M or MiB, G or\n"
+                   "                 GiB, T or TiB (powers of 1024), KB, MB, GB, TB (powers of\n"
+                   "                 1000), at least 2048 bytes; or a medium, by its exact\n"
+                   "                 capacity in 2048-byte sectors:\n"
+                   "                   cd      360000 sectors     737280000 bytes\n"
+                   "                   dvd    2295104 sectors    4700372992 bytes\n"
+                   "                   dvd-dl 4173824 sectors    8547991552 bytes\n"
+                   "                   bd    12219392 sectors   25025314816 bytes\n"
+                   "                   bd-dl 24438784 sectors   50050629632 bytes\n"
+                   "  --order keep   fill the disks in the order of the walk (the default):\n"
+                   "                 a/1 a/2 b/3 on disks of two files: disk1 a/1 a/2, disk2 b/3\n"
+                   "  --order fewest largest files first, each onto the first disk it fits:\n"
+                   "                 fewer disks; a folder may be spread over more of them:\n"
+                   "                 60 50 40 30 MB files, 100 MB disks: 60+40, 50+30\n"
+                   "  --order folders\n"
+                   "                 a folder that fits a disk stays on one, largest first;\n"
+                   "                 one larger is spread: its own files, then its subfolders\n"
+                   "                 each in turn: albums of 300, 500 and 200 MB on 700 MB\n"
+                   "                 disks: disk1 500+200, disk2 300, no album on two disks\n"
+                   "  --empty-folders\n"
+                   "                 make the folders of SRC that hold nothing too, each on the\n"
+                   "                 disk open when the walk meets it (keep) or on the first\n"
+                   "                 disk of its parent's files\n"
+                   "  --add          grow an earlier split: place only the files no disk folder\n"
+                   "                 of DST holds yet, on new disks numbered on; the disks\n"
+                   "                 there are left as they are\n"
+                   "  --fill-last    with --add: fill the last disk's free room first\n"
+                   "  --plan         show the disks that split would make, and make nothing\n"
+                   "  -n, --dry-run  the same as --plan\n"
+                   "  --json         with --plan: the plan as JSON, with every disk's files\n"
+                   "  -y, --yes      answer yes to the question\n"
+                   "  --no           answer no to the question\n"
+                   "  -q, --quiet    no progress display\n"
+                   "  -v, --verbose  a line for each link made (with --plan: that it would make)\n"
+                   "  --continue     finish the disks of a run that stopped: the links it made\n"
+                   "                 are kept, a name taken by anything else is refused\n"
+                   "  -j, --jobs N   link in N threads once every file's disk is chosen (1 to\n"
+                   "                 256; by default one for each processor, at most 8, and\n"
+                   "                 on Windows 1)\n"
                    "  -h, --help     this text\n"
                    "\n"
                    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the split after the step in hand.\n"
@@ -519,55 +509,44 @@ std::string UsageText(Command command) {
                    "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n"
                    "         tessaline split --yes ~/photos /srv/dvd --size dvd\n";
         case Command::kClean:
-            return std::string(
-                       "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose]\n"
-                       "                       [--dry-run [--exclude PATTERN]...] [--jobs N] DST\n"
-                       "\n"
-                       "Deletes everything inside DST after a question; DST itself stays. A link\n"
-                       "inside it is removed as the link it is, never followed. The root folder "
-                       "of\n"
-                       "a drive is refused.\n"
-                       "\n"
-                       "  -y, --yes      answer yes to the question\n"
-                       "  --no           answer no to the question\n"
-                       "  -q, --quiet    no progress display\n"
-                       "  -v, --verbose  a line for each file and folder deleted\n"
-                       "  -n, --dry-run  delete nothing and ask nothing: count what would go\n"
-                       "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
-                       "                 256; by default one for each processor, at most 8, and\n"
-                       "                 on Windows 1)\n") +
-                   kRuleUsage +
-                   "                 (with --dry-run: what would stay)\n"
+            return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose]\n"
+                   "                       [--dry-run [--exclude PATTERN]...] [--jobs N] DST\n"
+                   "\n"
+                   "Deletes everything inside DST after a question; DST itself stays. A link\n"
+                   "inside it is removed as the link it is, never followed. The root folder of\n"
+                   "a drive is refused.\n"
+                   "\n"
+                   "  -y, --yes      answer yes to the question\n"
+                   "  --no           answer no to the question\n"
+                   "  -q, --quiet    no progress display\n"
+                   "  -v, --verbose  a line for each file and folder deleted\n"
+                   "  -n, --dry-run  delete nothing and ask nothing: count what would go\n"
+                   "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
+                   "                 256; by default one for each processor, at most 8, and\n"
+                   "                 on Windows 1)\n"
                    "  -h, --help     this text\n"
                    "\n"
                    "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the clean after the step in hand.\n"
                    "\n"
                    "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
-            return std::string(
-                       "Usage: tessaline verify [--quiet] [--jobs N] [--layout copy|split]\n"
-                       "                        [--size SIZE] [--empty-folders] [RULES] SRC DST\n"
-                       "\n"
-                       "Checks that every file below DST is a hard link of its source below SRC, "
-                       "as\n"
-                       "copy lays it out (DST/path) or split does (DST/diskN/path), and that no\n"
-                       "source file is missing. For a copy every folder counts too; for a split "
-                       "each\n"
-                       "disk folder must hold a file, and nothing else may stand beside them. "
-                       "Prints\n"
-                       "each difference; exits with 1 when there is any.\n"
-                       "\n"
-                       "  --layout copy|split  what DST should be; without it, a split when DST\n"
-                       "                       holds a disk folder that SRC does not\n"
-                       "  --size SIZE          each disk of a split holds no more than SIZE, in\n"
-                       "                       2048-byte blocks (as split takes it)\n"
-                       "  --empty-folders      a split holds SRC's folders that hold nothing\n"
-                       "  -q, --quiet          no progress display\n"
-                       "  -j, --jobs N         read in N threads (1 to 256; by default one for\n"
-                       "                       each processor, at most 8, and on Windows 1)\n") +
-                   kRuleUsage + kListUsage + kNullUsage +
-                   "                 (the rules and list the layout was made with)\n" +
-                   kOneFileSystemUsage +
+            return "Usage: tessaline verify [--quiet] [--jobs N] [--layout copy|split]\n"
+                   "                        [--size SIZE] [--empty-folders] [RULES] SRC DST\n"
+                   "\n"
+                   "Checks that every file below DST is a hard link of its source below SRC, as\n"
+                   "copy lays it out (DST/path) or split does (DST/diskN/path), and that no\n"
+                   "source file is missing. For a copy every folder counts too; for a split each\n"
+                   "disk folder must hold a file, and nothing else may stand beside them. Prints\n"
+                   "each difference; exits with 1 when there is any.\n"
+                   "\n"
+                   "  --layout copy|split  what DST should be; without it, a split when DST\n"
+                   "                       holds a disk folder that SRC does not\n"
+                   "  --size SIZE          each disk of a split holds no more than SIZE, in\n"
+                   "                       2048-byte blocks (as split takes it)\n"
+                   "  --empty-folders      a split holds SRC's folders that hold nothing\n"
+                   "  -q, --quiet          no progress display\n"
+                   "  -j, --jobs N         read in N threads (1 to 256; by default one for\n"
+                   "                       each processor, at most 8, and on Windows 1)\n"
                    "  -h, --help           this text\n"
                    "\n"
                    "Example: tessaline verify ~/photos /srv/dvd\n";
@@ -589,6 +568,27 @@ std::string UsageText(Command command) {
            "number when stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
            "\n"
            "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n";
+}
+
+}  // namespace
+
+std::string UsageText(Command command) {
+    // The options of what goes, before the help line.
+    const bool lists =
+        command == Command::kCopy || command == Command::kSplit || command == Command::kVerify;
+    std::string options;
+    if (command != Command::kNone) options = kRuleUsage;
+    if (command == Command::kClean)
+        options += "                 (with --dry-run: what would stay)\n";
+    if (lists) options += std::string(kListUsage) + kNullUsage;
+    if (command == Command::kVerify)
+        options += "                 (the rules and list the layout was made with)\n";
+    if (lists) options += kOneFileSystemUsage;
+    if (command == Command::kCopy) options += kKeepGoingUsage;
+    std::string usage = OwnUsage(command);
+    const std::size_t help = usage.find("  -h, --help");
+    if (help != std::string::npos) usage.insert(help, options);
+    return usage;
 }
 
 }  // namespace tessaline::cli
