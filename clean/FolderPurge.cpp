@@ -87,6 +87,7 @@ bool PurgeFolderContents(FileSystem& fs, Operator& op, const HeldFolder& folder,
     WalkRules walk;
     walk.links = FolderLinks::kNever;
     walk.workers = rules.workers;
+    walk.choices = rules.choices;
     return WithSharedOperator(op, rules.workers, [&](Operator& jobOp) {
         Purger purger(fs, jobOp, folder, rules.lastLinks);
         const bool purged = WalkTree(fs, jobOp, folder, nullptr, {}, walk, purger);

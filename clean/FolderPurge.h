@@ -7,6 +7,7 @@
 #include "core/FileSystem.h"
 #include "core/FolderWalk.h"
 #include "core/Operator.h"
+#include "core/TreeWalk.h"
 
 namespace tessaline {
 
@@ -21,6 +22,9 @@ struct PurgeRules {
     // More than one shares the tree out among that many threads.
     unsigned workers = 1;
     LastLinks lastLinks = LastLinks::kDeleted;
+    // The walk's choices, where given: what their filter leaves out stays, and so does each
+    // folder on its way.
+    const WalkChoices* choices = nullptr;
 };
 
 // True when the folder held open holds nothing any more. Within each folder its files go first,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/PathFilter.h"
 #include "split/SplitRules.h"
 
 namespace tessaline::cli {
@@ -208,6 +209,21 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.emptyFolders = true;
         return true;
     }
+    if (argument == "--one-file-system" || argument == "-x") {
+        if (!onlyFor(line.command != Command::kClean)) return false;
+        line.oneFileSystem = true;
+        return true;
+    }
+    if (argument == "--null" || argument == "-0") {
+        if (!onlyFor(line.command != Command::kClean)) return false;
+        line.nullSeparated = true;
+        return true;
+    }
+    if (argument == "--keep-going") {
+        if (!onlyFor(line.command == Command::kCopy)) return false;
+        line.keepGoing = true;
+        return true;
+    }
     if (argument == "--plan" || argument == "--json") {
         if (!onlyFor(line.command == Command::kSplit)) return false;
         (argument == "--plan" ? line.plan : line.json) = true;
@@ -234,6 +250,27 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.order = value == "keep"     ? SplitOrder::kKeep
                      : value == "fewest" ? SplitOrder::kFewest
                                          : SplitOrder::kFolders;
+        return true;
+    }
+    if (TakeValue(arguments, i, "--files-from", value, missing)) {
+        if (!onlyFor(line.command != Command::kClean)) return false;
+        if (missing || value.empty()) return Fail(error, "--files-from needs a file of paths");
+        if (!line.filesFrom.empty()) return Fail(error, "option --files-from given more than once");
+        line.filesFrom = value;
+        return true;
+    }
+    for (const char* name : {"--exclude", "--include", "--exclude-from", "--include-from"}) {
+        if (!TakeValue(arguments, i, name, value, missing)) continue;
+        const std::string option = name;
+        const bool fromFile = option.size() > 10;
+        if (missing)
+            return Fail(error,
+                        option + (fromFile ? " needs a file of patterns" : " needs a pattern"));
+        PathFilter probe;
+        std::string why;
+        if (!fromFile && !probe.Add(false, value, why))
+            return Fail(error, option + " \"" + value + "\": " + why);
+        line.filters.push_back({option.compare(2, 7, "include") == 0, fromFile, value});
         return true;
     }
     if (TakeValue(arguments, i, "--jobs", value, missing) ||
@@ -279,6 +316,26 @@ bool ParseHelp(const std::vector<std::string>& arguments, CommandLine& line, std
     line.command = command->command;
     return arguments.size() == 2 ? true : Fail(error, "help takes one command at most");
 }
+
+// The rules' options, as each command's usage tells them.
+constexpr const char* kRuleUsage =
+    "  --exclude PATTERN, --include PATTERN\n"
+    "                 leave out, or take, the entries PATTERN matches, in rsync's\n"
+    "                 forms: *.gz at any depth, doc/ folders only, /doc at the top;\n"
+    "                 the first rule that matches decides\n"
+    "  --exclude-from FILE, --include-from FILE\n"
+    "                 the patterns of FILE, one a line (-: standard input)\n";
+constexpr const char* kListUsage =
+    "  --files-from FILE\n"
+    "                 only the paths below SRC that FILE lists, one a line (-:\n"
+    "                 standard input), and the folders on their way\n";
+constexpr const char* kOneFileSystemUsage =
+    "  -x, --one-file-system\n"
+    "                 a folder on another file system is taken as empty, not entered\n";
+constexpr const char* kKeepGoingUsage =
+    "  --keep-going   report what cannot be read or placed, pass it by and go\n"
+    "                 on; the run still fails\n";
+constexpr const char* kNullUsage = "  -0, --null     the lines of those files end in nulls\n";
 
 }  // namespace
 
@@ -372,6 +429,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
     // The JSON has every file already; a line for each would break it.
     if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");
     if (line.fillLast && !line.add) return Fail(error, "--fill-last goes with --add");
+    // What a clean leaves standing is only shown, never done.
+    if (line.command == Command::kClean && !line.filters.empty() && !line.dryRun)
+        return Fail(error, "clean takes --exclude and --include only with --dry-run");
     // Those each keep the disks as a run of their own lays them out.
     if (line.add && (line.continues || line.emptyFolders))
         return Fail(error, std::string(line.continues ? "--continue" : "--empty-folders") +
@@ -385,11 +445,15 @@ std::string TryHelpText(Command command) {
     return "Try 'tessaline " + named + "--help' for more information.";
 }
 
-std::string UsageText(Command command) {
+namespace {
+
+// The usage of a command but the options of what goes, which UsageText adds.
+std::string OwnUsage(Command command) {
     switch (command) {
         case Command::kCopy:
             return "Usage: tessaline copy [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
-                   "                      [--continue] [--jobs N] SRC DST\n"
+                   "                      [--continue] [--keep-going] [--jobs N] [RULES]\n"
+                   "                      SRC DST\n"
                    "\n"
                    "Re-creates the folder tree of SRC inside the empty folder DST: every folder\n"
                    "anew, every file a hard link to its source file. No file data is copied.\n"
@@ -413,7 +477,7 @@ std::string UsageText(Command command) {
                    "Example: tessaline copy --yes ~/photos /srv/photos-linked\n";
         case Command::kSplit:
             return "Usage: tessaline split [--yes|--no] [--quiet] [--verbose] [--continue]\n"
-                   "                       [--jobs N] SRC DST --size SIZE\n"
+                   "                       [--jobs N] [RULES] SRC DST --size SIZE\n"
                    "                       [--order keep|fewest|folders]\n"
                    "                       [--empty-folders | --add [--fill-last]]\n"
                    "                       [--plan|--dry-run [--json]]\n"
@@ -470,8 +534,8 @@ std::string UsageText(Command command) {
                    "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n"
                    "         tessaline split --yes ~/photos /srv/dvd --size dvd\n";
         case Command::kClean:
-            return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
-                   "                       [--force] [--jobs N] DST\n"
+            return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose] [--force]\n"
+                   "                       [--dry-run [--exclude PATTERN]...] [--jobs N] DST\n"
                    "\n"
                    "Deletes everything inside DST after a question; DST itself stays. A link\n"
                    "inside it is removed as the link it is, never followed. The root folder of\n"
@@ -494,7 +558,7 @@ std::string UsageText(Command command) {
                    "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
             return "Usage: tessaline verify [--quiet] [--jobs N] [--layout copy|split]\n"
-                   "                        [--size SIZE] [--empty-folders] SRC DST\n"
+                   "                        [--size SIZE] [--empty-folders] [RULES] SRC DST\n"
                    "\n"
                    "Checks that every file below DST is a hard link of its source below SRC, as\n"
                    "copy lays it out (DST/path) or split does (DST/diskN/path), and that no\n"
@@ -531,6 +595,27 @@ std::string UsageText(Command command) {
            "SIGTERM or SIGHUP, it ends by the signal (a shell shows 130, 143, 129).\n"
            "\n"
            "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n";
+}
+
+}  // namespace
+
+std::string UsageText(Command command) {
+    // The options of what goes, before the help line.
+    const bool lists =
+        command == Command::kCopy || command == Command::kSplit || command == Command::kVerify;
+    std::string options;
+    if (command != Command::kNone) options = kRuleUsage;
+    if (command == Command::kClean)
+        options += "                 (with --dry-run: what would stay)\n";
+    if (lists) options += std::string(kListUsage) + kNullUsage;
+    if (command == Command::kVerify)
+        options += "                 (the rules and list the layout was made with)\n";
+    if (lists) options += kOneFileSystemUsage;
+    if (command == Command::kCopy) options += kKeepGoingUsage;
+    std::string usage = OwnUsage(command);
+    const std::size_t help = usage.find("  -h, --help");
+    if (help != std::string::npos) usage.insert(help, options);
+    return usage;
 }
 
 }  // namespace tessaline::cli

@@ -20,6 +20,13 @@ enum class Answer {
     kUnasked,  // a dry run: nothing is asked, and the run goes on as after yes
 };
 
+// One of --exclude, --include, --exclude-from and --include-from, as given.
+struct FilterArgument {
+    bool include = false;
+    bool fromFile = false;
+    std::string value;  // the pattern, or the file's path ("-": standard input)
+};
+
 struct CommandLine {
     Command command = Command::kNone;
     bool help = false;     // --help: the command's usage (or the overview) on standard output
@@ -45,6 +52,11 @@ struct CommandLine {
     bool force = false;      // clean --force: files whose data has no other link go too
     // --jobs / -j: the threads a command works in; 0 when not given (the platform's default).
     unsigned jobs = 0;
+    std::vector<FilterArgument> filters;  // in the order given: the first rule that matches wins
+    std::string filesFrom;                // --files-from FILE; empty when not given
+    bool nullSeparated = false;           // -0 / --null: the files above end their lines in nulls
+    bool oneFileSystem = false;           // -x / --one-file-system
+    bool keepGoing = false;               // --keep-going, of copy
 };
 
 inline constexpr unsigned kMostJobs = 256;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,9 @@
 namespace tessaline::cli {
 
 std::unique_ptr<FileSystem> MakeProgramFileSystem();
+// How many folders a file system MakeProgramFileSystem made gave fewer extended attributes than
+// their source has, where the target took no more; 0 where folders keep none.
+std::uint64_t FoldersWithAttributesRefused(FileSystem& fs);
 
 // The threads a command works in unless --jobs says: on a POSIX host one for each processor
 // the process may run on, at most 8; on Windows 1.

@@ -94,6 +94,11 @@ void EndBySignal(int signal) {
 
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return PosixFileSystem::ForHostPaths(); }
 
+std::uint64_t FoldersWithAttributesRefused(FileSystem& fs) {
+    const auto* host = dynamic_cast<const PosixFileSystem*>(&fs);
+    return host == nullptr ? 0 : host->FoldersWithAttributesRefused();
+}
+
 unsigned DefaultJobs() {
     constexpr unsigned kMostDefaultJobs = 8;
     cpu_set_t usable;

@@ -43,6 +43,9 @@ void EndBySignal(int) {}
 
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return std::make_unique<Win32FileSystem>(); }
 
+// Folders keep no extended attributes on Windows.
+std::uint64_t FoldersWithAttributesRefused(FileSystem&) { return 0; }
+
 bool FolderTextFromTyped(const std::string& typed, std::string& folderText, std::string&) {
     folderText = typed;
     return true;

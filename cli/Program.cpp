@@ -8,6 +8,7 @@
 
 #include "clean/CleanTarget.h"
 #include "clean/FolderPurge.h"
+#include "cli/Choices.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleOperator.h"
 #include "cli/DryRunFileSystem.h"
@@ -21,6 +22,7 @@
 #include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/PathRules.h"
+#include "core/TreeWalk.h"
 #include "resources/Version.h"
 #include "split/SplitPlan.h"
 #include "split/SplitTree.h"
@@ -47,8 +49,10 @@ std::string Counted(std::uint64_t count, const std::string& noun) {
 // change where they are shown or counted, and the one that counts for the progress display.
 class Run {
   public:
-    explicit Run(const CommandLine& line)
+    Run(const CommandLine& line, PathFilter& filter, const std::vector<ListedPath>& listed)
         : line_(line),
+          filter_(filter),
+          listedPaths_(listed),
           fs_(MakeProgramFileSystem()),
           dryRun_(line.dryRun ? std::make_unique<DryRunFileSystem>(*fs_) : nullptr),
           stopping_(dryRun_ != nullptr ? *dryRun_ : *fs_, StopAsked),
@@ -67,9 +71,15 @@ class Run {
               [this] { Step(); }, [this] { Listed(); }),
           op_(line.dryRun ? Answer::kUnasked : line.answer, line.quiet, progress_, StopAsked),
           // A line for each entry, or a dry run's counts, come in the order of one thread.
-          jobs_(line.dryRun || line.verbose ? 1
-                : line.jobs != 0            ? line.jobs
-                                            : DefaultJobs()) {}
+          // So does going on past failures: threads stop at the first alert.
+          jobs_(line.dryRun || line.verbose || line.keepGoing ? 1
+                : line.jobs != 0                              ? line.jobs
+                                                              : DefaultJobs()) {
+        choices_.filter = filter.Empty() && line.filesFrom.empty() ? nullptr : &filter;
+        choices_.oneFileSystem = line.oneFileSystem;
+        choices_.keepGoing = line.keepGoing;
+        choices_.tally = &tally_;
+    }
 
     int Execute() {
         std::vector<std::string> folders;
@@ -83,7 +93,10 @@ class Run {
             }
             folders.push_back(folder);
         }
-        if (Dispatch(folders)) return kExitDone;
+        if (!line_.filesFrom.empty() && !TakeListed(Normalized(folders[0]))) return kExitFailed;
+        const bool done = Dispatch(folders);
+        TellPassedBy();
+        if (done) return kExitDone;
         // A run that ended before the signal could stop it stands as it ended.
         const int signal = StopSignal();
         if (signal == 0) return failedExit_;
@@ -97,14 +110,15 @@ class Run {
             case Command::kCopy:
                 if (line_.dryRun) return DryCopy(folders[0], folders[1]);
                 return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_,
-                                      ClosingVerify(Layout::kCopy));
+                                      ClosingVerify(Layout::kCopy), &choices_);
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
                 if (line_.add)
-                    return RunSplitAddCommand(
-                        counting_, op_, folders[0], folders[1], SplitSize::Bytes(line_.capacity),
-                        state, line_.order, line_.fillLast, nullptr, ClosingVerify(Layout::kSplit));
+                    return RunSplitAddCommand(counting_, op_, folders[0], folders[1],
+                                              SplitSize::Bytes(line_.capacity), state, line_.order,
+                                              line_.fillLast, nullptr,
+                                              ClosingVerify(Layout::kSplit), &choices_);
                 SplitOptions options;
                 options.checks = SplitChecks::kFirst;
                 options.emptyFolders =
@@ -112,6 +126,7 @@ class Run {
                 options.start = Start();
                 options.workers = jobs_;
                 options.closingCheck = ClosingVerify(Layout::kSplit);
+                options.choices = &choices_;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
                                        SplitSize::Bytes(line_.capacity), state, line_.order,
                                        options);
@@ -134,6 +149,7 @@ class Run {
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
                 rules.emptyFolders = line_.emptyFolders;
                 rules.workers = jobs_;
+                rules.choices = &choices_;
                 const VerifyOutcome outcome =
                     RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
                 if (outcome == VerifyOutcome::kUnread) failedExit_ = kExitUnread;
@@ -157,8 +173,54 @@ class Run {
             rules.emptyFolders = line_.emptyFolders;
             rules.workers = jobs_;
             rules.staleKept = line_.add;
+            // What the rules left out is no part of the layout; what was passed by is told once.
+            WalkChoices looking = choices_;
+            looking.tally = nullptr;
+            looking.keepGoing = false;
+            rules.choices = &looking;
             return VerifyLayout(counting_, op_, tops, rules) == VerifyOutcome::kMatches;
         };
+    }
+
+    // The paths of --files-from, each found below the source before anything is asked or made.
+    bool TakeListed(const std::string& source) {
+        std::string error;
+        if (!CheckListedPaths(*fs_, source, listedPaths_,
+                              line_.filesFrom == "-" ? "standard input" : line_.filesFrom, error)) {
+            op_.ShowAlert(ConsoleShown(error) + ".");
+            return false;
+        }
+        // A path the rules leave out, or a folder on its way, brings no folder on its way.
+        std::vector<std::string> paths;
+        for (const ListedPath& path : listedPaths_) {
+            std::string joined;
+            bool taken = true;
+            for (std::size_t at = 0; taken && at < path.names.size(); ++at) {
+                taken = !filter_.Excludes(joined, path.names[at], at + 1 < path.names.size());
+                joined += (joined.empty() ? "" : "/") + path.names[at];
+            }
+            if (taken) paths.push_back(joined);
+        }
+        filter_.TakeOnly(paths);
+        return true;
+    }
+
+    // The run's last lines: the folders' attributes not kept, and what -x and --keep-going let
+    // it pass by.
+    void TellPassedBy() {
+        const std::uint64_t refused = FoldersWithAttributesRefused(*fs_);
+        if (refused != 0)
+            op_.AppendLog("The target's file system took no more extended attributes of " +
+                          Counted(refused, "folder") + "; the rest of each was kept.");
+        const std::uint64_t mounts = tally_.Mounts();
+        if (mounts != 0)
+            op_.AppendLog("Passed by " + Counted(mounts, "folder") + " on " +
+                          (mounts == 1 ? "another file system." : "other file systems."));
+        const std::uint64_t failures = tally_.Failures();
+        if (failures != 0)
+            op_.AppendLog("Passed by " + std::to_string(failures) +
+                          (failures == 1 ? " entry that" : " entries that") +
+                          " could not be read or placed.");
     }
 
     LayoutStart Start() const {
@@ -173,7 +235,7 @@ class Run {
         if (!CheckFolderPair(counting_, op_, source, target, tops)) return false;
         op_.AppendLog("Dry run of copying folder " + op_.ShownPath(source) + " to " +
                       op_.ShownPath(target) + " ...");
-        const bool copied = CopyTree(counting_, op_, tops, Start());
+        const bool copied = CopyTree(counting_, op_, tops, Start(), 1, &choices_);
         const std::string made =
             Counted(foldersMade_, "folder") + " and " + Counted(links_, "link");
         op_.AppendLog(copied ? "Would make " + made + "."
@@ -190,6 +252,7 @@ class Run {
         op_.AppendLog("Dry run of cleaning data from folder " + op_.ShownPath(target) + " ...");
         std::uint64_t lastLinks = 0;
         if (line_.force) options.purge.lastLinks = LastLinks::kCounted;
+        options.purge.choices = &choices_;
         const bool cleaned = PurgeFolderContents(counting_, op_, held, options.purge, &lastLinks);
         std::string deleted = Counted(filesDeleted_, "file");
         if (line_.force)
@@ -227,10 +290,10 @@ class Run {
         SplitState state;
         if (line_.add ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
                                             SplitSize::Bytes(line_.capacity), state, line_.order,
-                                            line_.fillLast, &plan)
+                                            line_.fillLast, &plan, {}, &choices_)
                       : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
                                              SplitSize::Bytes(line_.capacity), line_.order,
-                                             line_.json || line_.verbose, plan))
+                                             line_.json || line_.verbose, plan, &choices_))
             return false;
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
@@ -292,6 +355,10 @@ class Run {
     }
 
     const CommandLine& line_;
+    PathFilter& filter_;
+    const std::vector<ListedPath>& listedPaths_;
+    WalkTally tally_;
+    WalkChoices choices_;
     std::unique_ptr<FileSystem> fs_;
     std::unique_ptr<DryRunFileSystem> dryRun_;
     StoppingFileSystem stopping_;
@@ -327,9 +394,15 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         WriteToStream(stdout, UsageText(line.command));
         return kExitDone;
     }
+    PathFilter filter;
+    std::vector<ListedPath> listed;
+    if (!ReadChoices(line, filter, listed, error)) {
+        WriteToStream(stderr, "tessaline: " + ConsoleShown(error) + "\n");
+        return kExitFailed;
+    }
     ConsoleSession session;
     const StopSignals stops;
-    return Run(line).Execute();
+    return Run(line, filter, listed).Execute();
 }
 
 }  // namespace

@@ -62,13 +62,14 @@ class Copier : public TreeVisitor {
     bool EnterFolder(WalkLevel& level) override {
         if (level.Depth() > 0) {
             HeldFolder made;
-            if (!MakeOrReach(level, made)) return false;
+            if (!MakeOrReach(level, made)) return level.PassFolderBy();
             // Paired, so that a source link into the copy cannot copy the copy into itself.
             level.Pair(std::move(made));
         }
         const HeldFolder& target = *level.Paired();
-        if (continues_) return TakeLeftEntries(level, target);
-        return RequireEmptyHeldFolder(fs_, op_, target);
+        if (continues_ ? TakeLeftEntries(level, target) : RequireEmptyHeldFolder(fs_, op_, target))
+            return true;
+        return level.PassFolderBy();
     }
 
     bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
@@ -88,7 +89,7 @@ class Copier : public TreeVisitor {
                 "Unable to create hard link " + op_.ShownPath(target.PathOf(file.cFileName)) +
                     " for source file " + op_.ShownPath(source.PathOf(file.cFileName)),
                 code);
-            return false;
+            if (!level.PassBy()) return false;
         }
         return true;
     }
@@ -99,7 +100,7 @@ class Copier : public TreeVisitor {
         if (fs_.FinishFolder(target.Handle(), level.Folder().Handle())) return true;
         ReportLastError(
             op_, fs_, "Unable to set the mode and times of folder " + op_.ShownPath(target.Path()));
-        return false;
+        return level.PassBy();
     }
 
   private:
@@ -242,15 +243,25 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
 }
 
 bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops, LayoutStart start,
-              unsigned workers) {
+              unsigned workers, const WalkChoices* choices) {
     const HeldFolder& sourceTop = tops.source;
     const HeldFolder& targetTop = tops.target;
     if (start == LayoutStart::kContinue) {
+        // What the rules leave out is no part of the layout; the passing by is counted once, by
+        // the copy itself.
+        WalkChoices looking;
+        if (choices != nullptr) {
+            looking.filter = choices->filter;
+            looking.oneFileSystem = choices->oneFileSystem;
+        }
+        WalkRules lookingRules;
+        lookingRules.choices = &looking;
         ContinueCheck check(fs, op);
-        if (!WalkTree(fs, op, sourceTop, &targetTop, {}, WalkRules{}, check)) return false;
+        if (!WalkTree(fs, op, sourceTop, &targetTop, {}, lookingRules, check)) return false;
     }
     WalkRules rules;
     rules.workers = start == LayoutStart::kFresh ? workers : 1;
+    rules.choices = choices;
     return WithSharedOperator(op, rules.workers, [&](Operator& jobOp) {
         Copier copier(fs, jobOp, start);
         return WalkTree(fs, jobOp, sourceTop, &targetTop, {}, rules, copier);
@@ -259,7 +270,7 @@ bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops, LayoutStart 
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText, LayoutStart start, unsigned workers,
-                    const ClosingCheck& closingCheck) {
+                    const ClosingCheck& closingCheck, const WalkChoices* choices) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -270,7 +281,7 @@ bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
     op.AppendLog("");
     op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
     const bool copied =
-        CopyTree(fs, op, tops, start, workers) && (!closingCheck || closingCheck(tops));
+        CopyTree(fs, op, tops, start, workers, choices) && (!closingCheck || closingCheck(tops));
     op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
     return copied;
 }

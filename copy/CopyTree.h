@@ -8,6 +8,7 @@
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/Operator.h"
+#include "core/TreeWalk.h"
 
 namespace tessaline {
 
@@ -23,10 +24,12 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
 // naming the first that is not ("File <path> is not what the copy being continued made there:
 // verify it, or clean and copy again.").
 // More than one worker shares the tree out among that many threads (CopyTreeShared); a copy
-// that continues goes on one.
+// that continues goes on one. With choices, the walk's: a folder passed by because it cannot be
+// made or finished, like a link that cannot be made, leaves the rest to be copied.
 // tops as CheckFolderPair holds them, the target existing.
 bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops,
-              LayoutStart start = LayoutStart::kFresh, unsigned workers = 1);
+              LayoutStart start = LayoutStart::kFresh, unsigned workers = 1,
+              const WalkChoices* choices = nullptr);
 
 // The Copy command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair, logs the opening line, copies and logs the outcome.
@@ -34,6 +37,7 @@ bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops,
 // closingCheck, where given, runs on the tops once everything is copied, before the last line.
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText, LayoutStart start = LayoutStart::kFresh,
-                    unsigned workers = 1, const ClosingCheck& closingCheck = {});
+                    unsigned workers = 1, const ClosingCheck& closingCheck = {},
+                    const WalkChoices* choices = nullptr);
 
 }  // namespace tessaline

@@ -84,7 +84,8 @@ class PosixFileSystem : public FileSystem {
     // Folders held by descriptor: every call on one is relative to it, a name is entered with
     // O_NOFOLLOW, and the kind of an entry comes from the listing where the host gives it. On
     // host paths a folder made with like is private (0700) until FinishFolder gives it like's
-    // mode, owner (as root) and times. At most kMostHeldDescriptors stay open: beyond that the
+    // mode, owner (as root), extended attributes and ACLs (those the process may set) and times.
+    // At most kMostHeldDescriptors stay open: beyond that the
     // folder used longest ago lets its descriptor go and takes it again, from its parent by
     // name, only if that is still the same folder.
     FolderHandle OpenFolder(const std::string& path, bool followLink) override;
@@ -101,6 +102,12 @@ class PosixFileSystem : public FileSystem {
     bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
     bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                           FileIdentity& identity) override;
+
+    // How many folders FinishFolder gave fewer extended attributes than their like has, where
+    // the target's file system took no more (the process's rights aside).
+    std::uint64_t FoldersWithAttributesRefused() const {
+        return attributesRefused_.load(std::memory_order_relaxed);
+    }
 
     static constexpr std::size_t kMostHeldDescriptors = 256;
     // How many folder descriptors are open now.
@@ -196,6 +203,7 @@ class PosixFileSystem : public FileSystem {
     FolderHandle nextFolder_ = 1;
     std::size_t heldDescriptors_ = 0;
     std::uint64_t useClock_ = 0;
+    std::atomic<std::uint64_t> attributesRefused_{0};
 };
 
 }  // namespace tessaline

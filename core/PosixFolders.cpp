@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,42 @@ int OpenFolderAt(int at, const char* name, int flags) {
     const int fd = ::openat(at, name, kFolderFlags | flags);
     if (fd >= 0 || errno != EACCES) return fd;
     return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+// The names of a folder's extended attributes, each ended by a null; empty where it has none or
+// its file system keeps none.
+std::vector<char> AttributeNames(int fd) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0) return {};
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        // Grown between the two calls: asked again.
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return {};
+        names.resize(static_cast<std::size_t>(got));
+        return names;
+    }
+}
+
+// Every extended attribute of from that the process may set, set on to, as cp -a keeps them: one
+// the process may not set (trusted. and security. unless root) is left out without a word, and
+// one the target's file system does not take, or has no room for, counts in refused.
+void CopyAttributes(int from, int to, bool& refused) {
+    const std::vector<char> names = AttributeNames(from);
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        at += std::char_traits<char>::length(name) + 1;
+        ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<std::size_t>(size));
+        size = ::fgetxattr(from, name, value.data(), value.size());
+        if (size < 0) continue;
+        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) == 0) continue;
+        if (errno != EPERM && errno != EACCES) refused = true;
+    }
 }
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
@@ -314,6 +351,11 @@ bool PosixFileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
     if (to < 0) return false;
     // The owner first: changing it clears the set-id bits that the mode then sets.
     if (::geteuid() == 0 && ::fchown(to, st.st_uid, st.st_gid) != 0) return FailIn(errno);
+    // The ACLs among them before the mode, which then sets the mask of an access ACL as the
+    // source's group bits give it.
+    bool refused = false;
+    CopyAttributes(from, to, refused);
+    if (refused) attributesRefused_.fetch_add(1, std::memory_order_relaxed);
     if (::fchmod(to, st.st_mode & 07777) != 0) return FailIn(errno);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(to, times) != 0) return FailIn(errno);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/PathFilter.h"
 #include "core/SystemError.h"
 
 namespace tessaline {
@@ -25,7 +26,14 @@ class Walk {
   public:
     Walk(FileSystem& fs, Operator& op, const std::vector<const HeldFolder*>& outside,
          const WalkRules& rules, TreeVisitor& visitor)
-        : fs_(fs), op_(op), rules_(rules), visitor_(visitor) {
+        : fs_(fs),
+          op_(op),
+          rules_(rules),
+          choices_(rules.choices),
+          filter_(choices_ != nullptr && choices_->filter != nullptr && !choices_->filter->Empty()
+                      ? choices_->filter
+                      : nullptr),
+          visitor_(visitor) {
         for (const HeldFolder* folder : outside) outside_.push_back({folder, false, {}});
     }
 
@@ -48,10 +56,19 @@ class Walk {
         if (!Level(*top_)) Fail();
         Work();
         for (std::thread& thread : crew) thread.join();
-        return done_ && !Stopped();
+        return done_ && !Stopped() && passedBy_.load(std::memory_order_relaxed) == 0;
     }
 
     bool Stopped() const { return stopped_.load(std::memory_order_acquire); }
+
+    // After the alert of what cannot be read or placed below level.
+    bool PassBy(WalkLevel& level) {
+        if (choices_ == nullptr || !choices_->keepGoing) return false;
+        passedBy_.fetch_add(1, std::memory_order_relaxed);
+        if (choices_->tally != nullptr) choices_->tally->Failure();
+        MarkPartial(level);
+        return true;
+    }
 
   private:
     struct Task {
@@ -128,22 +145,36 @@ class Walk {
         if (link && rules_.links == FolderLinks::kNever)
             return visitor_.AfterFolder(parent, subfolder) && Done(parent);
         HeldFolder child;
-        if (!OpenHeldSubfolder(fs_, op_, parent.Folder(), subfolder.cFileName, link, child))
-            return false;
         // The folder as it is open, not as the listing saw it a moment ago.
         FileIdentity identity;
-        if (!Identity(child, identity)) return false;
+        if (!OpenHeldSubfolder(fs_, op_, parent.Folder(), subfolder.cFileName, link, child) ||
+            !Identity(child, identity))
+            return PassBy(parent) && Done(parent);
+        bool unlisted = false;
         if (link) {
             if (!MayEnter(parent, child, identity)) return false;
         } else if (identity.volume != parent.identity_.volume ||
                    identity.mount != parent.identity_.mount) {
             // A mount inside the tree: whatever lies there is not the job's to change.
-            op_.ShowAlert("Folder " + op_.ShownPath(child.Path()) + " is on another file system.");
-            return false;
+            if (choices_ == nullptr || !choices_->oneFileSystem) {
+                op_.ShowAlert("Folder " + op_.ShownPath(child.Path()) +
+                              " is on another file system.");
+                return false;
+            }
+            unlisted = true;
         }
         auto level =
             std::make_unique<WalkLevel>(parent, std::move(child), subfolder, index, identity);
         WalkLevel& held = *level;
+        if (filter_ != nullptr)
+            held.filterPath_ = parent.filterPath_.empty()
+                                   ? subfolder.cFileName
+                                   : parent.filterPath_ + '/' + subfolder.cFileName;
+        if (unlisted) {
+            held.unlisted_ = true;
+            if (choices_->tally != nullptr) choices_->tally->Mount(held.relative_);
+            MarkPartial(parent);
+        }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             levels_.emplace(&held, std::move(level));
@@ -153,12 +184,18 @@ class Walk {
 
     bool Level(WalkLevel& level) {
         if (Stopped() || !visitor_.EnterFolder(level)) return false;
+        if (level.passedBy_) return Abandon(level);
         FolderListing listing;
         const std::string shownAs = rules_.namesFolderWithBackslash && level.depth_ > 0
                                         ? level.Folder().PathOf("")
                                         : level.Folder().Path();
-        if (!ListHeldFolder(fs_, op_, level.Folder(), rules_.withSizes, listing, shownAs))
-            return false;
+        if (!level.unlisted_ &&
+            !ListHeldFolder(fs_, op_, level.Folder(), rules_.withSizes, listing, shownAs)) {
+            // Passed by as a folder that holds nothing: the job finishes what it began of it.
+            if (level.depth_ == 0 || !PassBy(level)) return false;
+            listing = FolderListing();
+        }
+        if (filter_ != nullptr) Filter(level, listing);
         if (rules_.order != nullptr) rules_.order(listing);
         if (!visitor_.VisitFiles(level, listing.files)) return false;
         // Only the subfolders are needed from here on; the file entries go before the walk
@@ -192,20 +229,56 @@ class Walk {
                 return true;
             }
             const FileEntry subfolder = level->entry_;
+            const bool whole = !level->partial_.load(std::memory_order_acquire);
             level->Close();
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 levels_.erase(level);
             }
-            if (Stopped() || !visitor_.AfterFolder(*parent, subfolder)) return false;
+            if (Stopped() || (whole && !visitor_.AfterFolder(*parent, subfolder))) return false;
             level = parent;
         }
+    }
+
+    // A folder passed by from its EnterFolder: let go, and done as a part of its parent.
+    bool Abandon(WalkLevel& level) {
+        WalkLevel& parent = *level.parent_;
+        level.Close();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            levels_.erase(&level);
+        }
+        return Done(parent);
+    }
+
+    // Leaves out what the filter excludes; the folder holding it is no longer whole.
+    void Filter(WalkLevel& level, FolderListing& listing) {
+        const std::size_t before = listing.files.size() + listing.folders.size();
+        auto leaveOut = [this, &level](std::vector<FileEntry>& entries, bool isFolder) {
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const FileEntry& entry) {
+                                             return filter_->Excludes(level.filterPath_,
+                                                                      entry.cFileName, isFolder);
+                                         }),
+                          entries.end());
+        };
+        leaveOut(listing.files, false);
+        leaveOut(listing.folders, true);
+        if (listing.files.size() + listing.folders.size() != before) MarkPartial(level);
+    }
+
+    static void MarkPartial(WalkLevel& from) {
+        for (WalkLevel* level = &from; level != nullptr; level = level->parent_)
+            if (level->partial_.exchange(true, std::memory_order_acq_rel)) return;
     }
 
     FileSystem& fs_;
     Operator& op_;
     const WalkRules& rules_;
+    const WalkChoices* choices_;
+    const PathFilter* filter_;  // none when it leaves nothing out
     TreeVisitor& visitor_;
+    std::atomic<std::uint64_t> passedBy_{0};
     std::unique_ptr<WalkLevel> top_;
     std::atomic<bool> stopped_{false};
 
@@ -241,6 +314,24 @@ void WalkLevel::Pair(HeldFolder paired) {
 }
 
 bool WalkLevel::Stopped() const { return walk_.Stopped(); }
+
+bool WalkLevel::PassBy() { return walk_.PassBy(*this); }
+
+bool WalkLevel::PassFolderBy() {
+    if (parent_ == nullptr || !walk_.PassBy(*parent_)) return false;
+    passedBy_ = true;
+    return true;
+}
+
+void WalkTally::Mount(const std::string& relative) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    mounts_.insert(relative);
+}
+
+std::uint64_t WalkTally::Mounts() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return mounts_.size();
+}
 
 void WalkLevel::Close() {
     ownPaired_.Close();

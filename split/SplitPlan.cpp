@@ -34,7 +34,7 @@ void DescribeDisks(const SourceFiles& files, const std::vector<std::int32_t>& di
 
 bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                          const std::string& targetText, const SplitSize& size, SplitOrder order,
-                         bool listFiles, SplitPlan& plan) {
+                         bool listFiles, SplitPlan& plan, const WalkChoices* choices) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -56,7 +56,7 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
     SourceFiles files(listFiles, plan.capacity);
     // No link can lead into a target that is not there yet.
     if (!CollectSourceFiles(fs, op, tops.source, tops.TargetExists() ? &tops.target : nullptr,
-                            files))
+                            files, 1, choices))
         return false;
     plan.fileCount = files.Count();
     plan.totalBytes = files.Total();

@@ -7,6 +7,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Operator.h"
+#include "core/TreeWalk.h"
 #include "split/DiskPacking.h"
 #include "split/SplitRules.h"
 
@@ -56,6 +57,6 @@ struct SplitPlan {
 // file too large is no failure here but shows in plan.tooLarge.
 bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                          const std::string& targetText, const SplitSize& size, SplitOrder order,
-                         bool listFiles, SplitPlan& plan);
+                         bool listFiles, SplitPlan& plan, const WalkChoices* choices = nullptr);
 
 }  // namespace tessaline

@@ -56,9 +56,11 @@ class SizeScan : public TreeVisitor {
     std::string firstTooLarge_;
 };
 
-bool ScanSizes(FileSystem& fs, Operator& op, const HeldFolder& top, SizeScan& scan) {
+bool ScanSizes(FileSystem& fs, Operator& op, const HeldFolder& top, SizeScan& scan,
+               const WalkChoices* choices = nullptr) {
     WalkRules rules;
     rules.withSizes = true;
+    rules.choices = choices;
     return WalkTree(fs, op, top, nullptr, {}, rules, scan);
 }
 
@@ -618,7 +620,7 @@ bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, const Top
     // A source link must not lead back into the target either.
     NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, options);
     return WalkTree(fs, op, tops.source, nullptr, {&placement.target},
-                    SplitWalkRules(ListingAlert::kAsPlacing), placer);
+                    SplitWalkRules(ListingAlert::kAsPlacing, options.choices), placer);
 }
 
 bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
@@ -664,11 +666,11 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     if (continues) files.KeepIdentities();
     const bool scans = order == SplitOrder::kKeep && !shared && !continues;
     if (scans) {
-        if (!ScanSizes(fs, op, tops.source, scan)) return false;
+        if (!ScanSizes(fs, op, tops.source, scan, options.choices)) return false;
     } else {
         // The listing is shared out whatever the placing does: it ends as one thread's.
         if (!CollectSourceFiles(fs, op, tops.source, tops.TargetExists() ? &tops.target : nullptr,
-                                files, options.workers))
+                                files, options.workers, options.choices))
             return false;
         total = files.Total();
     }
@@ -719,7 +721,7 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
 bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                         const std::string& targetText, const SplitSize& size, SplitState& state,
                         SplitOrder order, bool fillLast, SplitPlan* plan,
-                        const ClosingCheck& closingCheck) {
+                        const ClosingCheck& closingCheck, const WalkChoices* choices) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -738,7 +740,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     }
     SourceFiles files(true, capacity);
     files.KeepIdentities();
-    if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files) ||
+    if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files, 1, choices) ||
         !FoldersArePlain(op, files, layout))
         return false;
 

@@ -10,6 +10,7 @@
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/Operator.h"
+#include "core/TreeWalk.h"
 #include "split/DiskPacking.h"
 #include "split/SplitRules.h"
 
@@ -50,6 +51,8 @@ struct SplitOptions {
     // (PlaceOnDisksShared).
     unsigned workers = 1;
     ClosingCheck closingCheck;
+    // For every walk of the source.
+    const WalkChoices* choices = nullptr;
 };
 
 // Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a
@@ -88,11 +91,12 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
 // for a source path whose disk holds another file (the new file is placed as new) and "No
 // longer in the source: <disk file>" for a placed file the source no longer holds, then runs as
 // RunSplitCommand with SplitChecks::kFirst. With plan, it makes nothing and fills plan instead,
-// the reports included. False after one alert.
+// the reports included. False after one alert. choices are for the walk of the source.
 struct SplitPlan;
 bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                         const std::string& targetText, const SplitSize& size, SplitState& state,
                         SplitOrder order, bool fillLast, SplitPlan* plan = nullptr,
-                        const ClosingCheck& closingCheck = {});
+                        const ClosingCheck& closingCheck = {},
+                        const WalkChoices* choices = nullptr);
 
 }  // namespace tessaline

@@ -187,8 +187,9 @@ void SortInSplitOrder(FolderListing& listing) {
     SortFolderNames(listing.folders);
 }
 
-WalkRules SplitWalkRules(ListingAlert alert) {
+WalkRules SplitWalkRules(ListingAlert alert, const WalkChoices* choices) {
     WalkRules rules;
+    rules.choices = choices;
     rules.order = SortInSplitOrder;
     rules.withSizes = true;
     rules.namesFolderWithBackslash = alert == ListingAlert::kAsPlacing;
@@ -355,10 +356,11 @@ std::string SourceFiles::RelativePath(std::size_t file) const {
 }
 
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const HeldFolder& source,
-                        const HeldFolder* target, SourceFiles& files, unsigned workers) {
+                        const HeldFolder* target, SourceFiles& files, unsigned workers,
+                        const WalkChoices* choices) {
     std::vector<const HeldFolder*> outside;
     if (target != nullptr && target->IsOpen()) outside.push_back(target);
-    WalkRules rules = SplitWalkRules(ListingAlert::kAsScan);
+    WalkRules rules = SplitWalkRules(ListingAlert::kAsScan, choices);
     if (workers <= 1) {
         Collector collector(fs, op, files);
         return WalkTree(fs, op, source, nullptr, outside, rules, collector);

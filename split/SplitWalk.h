@@ -26,9 +26,9 @@ void SortInSplitOrder(FolderListing& listing);
 
 // The walk's rules for a Split run: its order, sizes read, and a folder that cannot be listed
 // named as the placing names a level's folder (ending in a backslash) or as the scan of sizes
-// names it (the path as it is).
+// names it (the path as it is); and the run's choices.
 enum class ListingAlert { kAsPlacing, kAsScan };
-WalkRules SplitWalkRules(ListingAlert alert);
+WalkRules SplitWalkRules(ListingAlert alert, const WalkChoices* choices = nullptr);
 
 // The open folders from a top down to some folder below it, taken one name at a time, so that
 // a run that goes from folder to folder in walk order opens each folder once. On a target it
@@ -174,8 +174,10 @@ class SourceFiles {
 // Collects every file below the source in walk order, a folder link into the target (none when
 // null or closed) refused as a placing run refuses it. False after the alert of the first failure;
 // a folder that cannot be listed is named as the scan of sizes names it. On workers threads the
-// walk is shared, fs called from all of them, and files ends as one thread leaves it.
+// walk is shared, fs called from all of them, and files ends as one thread leaves it. The walk
+// takes the run's choices.
 bool CollectSourceFiles(FileSystem& fs, Operator& op, const HeldFolder& source,
-                        const HeldFolder* target, SourceFiles& files, unsigned workers = 1);
+                        const HeldFolder* target, SourceFiles& files, unsigned workers = 1,
+                        const WalkChoices* choices = nullptr);
 
 }  // namespace tessaline

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "clean/CleanTarget.h"
+#include "clean/FolderPurge.h"
 #include "copy/CopyTree.h"
+#include "core/PathFilter.h"
 #include "core/PosixFileSystem.h"
 #include "split/SplitTree.h"
 #include "split/SplitWalk.h"
@@ -654,6 +656,74 @@ TEST_P(SharedJobsTest, SplitCollectionStopsAtAFailedIdentityWithOneAlert) {
         EXPECT_EQ(op.Alerts().front().rfind("Unable to read file ", 0), 0u) << op.Alerts().front();
         EXPECT_EQ(faulty.OpenFolders(), 0);
         EXPECT_EQ(faulty.OpenEnumerations(), 0);
+    }
+}
+
+// Rules that leave out files, folders and what lies below them on every tree, shared out or
+// not: a copy holds what they take, verify with them passes it, and a clean with them leaves
+// what they leave out and the folders on its way.
+TEST_P(SharedJobsTest, RulesLeaveOutWhatTheyLeaveOutOnEveryThread) {
+    PathFilter filter;
+    std::string error;
+    for (const char* rule : {"- f1", "- /d2/", "- d1/d1/", "+ e1*/", "- e*0/", "- c/c/c/c/c/f",
+                             "- \xc3\xb1*/", "- sub/**", "- to_*", "- x"})
+        ASSERT_TRUE(filter.Add(true, rule, error)) << rule;
+    WalkChoices choices;
+    choices.filter = &filter;
+    // In the picture's order a folder comes before what it holds: an entry is left out where
+    // the rules exclude it or its folder was left out.
+    Picture taken;
+    Picture kept;
+    for (const auto& [path, kind] : source_) {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
+        const bool inKept = !folder.empty() && kept.count(folder) != 0;
+        const bool out =
+            inKept || filter.Excludes(folder, path.substr(slash + 1), kind.rfind("folder", 0) == 0);
+        (out ? kept : taken)[path] = kind;
+    }
+    // A clean leaves each folder on the way to what it leaves.
+    for (const auto& [path, kind] : Picture(kept))
+        for (std::size_t slash = path.rfind('/'); slash != std::string::npos;
+             slash = path.rfind('/', slash - 1))
+            if (!kept.emplace(path.substr(0, slash), source_.at(path.substr(0, slash))).second)
+                break;
+    ASSERT_FALSE(kept.empty());
+    for (unsigned workers : kWorkers) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        const std::string target = "chosen" + std::to_string(workers);
+        const std::string whole = "whole" + std::to_string(workers);
+        MakeTarget(target);
+        MakeTarget(whole);
+        ScriptedOperator op;
+        ScriptedOperator verifying;
+        ScriptedOperator copying;
+        ScriptedOperator cleaning;
+        VerifyRules rules;
+        rules.workers = workers;
+        rules.choices = &choices;
+        {
+            // The test's own pictures hold a descriptor for each level of a chain.
+            const DescriptorLimit limit(kDescriptors);
+            EXPECT_TRUE(RunCopyCommand(*fs_, op, Drive("src"), Drive(target), LayoutStart::kFresh,
+                                       workers, {}, &choices));
+            EXPECT_EQ(RunVerifyCommand(*fs_, verifying, Drive("src"), Drive(target), rules),
+                      VerifyOutcome::kMatches);
+            EXPECT_TRUE(RunCopyCommand(*fs_, copying, Drive("src"), Drive(whole),
+                                       LayoutStart::kFresh, workers));
+            EXPECT_TRUE(PurgeFolderContents(*fs_, cleaning, Drive(whole), workers, &choices));
+        }
+        EXPECT_EQ(op.Alerts(), std::vector<std::string>());
+        EXPECT_EQ(verifying.Alerts(), std::vector<std::string>());
+        EXPECT_EQ(Draw(target), taken);
+        // A folder the clean took something out of has the time of that.
+        auto timeless = [](Picture picture) {
+            for (auto& [path, kind] : picture)
+                if (kind.rfind("folder", 0) == 0) kind.resize(kind.rfind(' '));
+            return picture;
+        };
+        EXPECT_EQ(timeless(Draw(whole)), timeless(kept));
+        EXPECT_EQ(fs_->HeldDescriptors(), 0u);
     }
 }
 

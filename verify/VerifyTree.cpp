@@ -104,7 +104,8 @@ class Verification {
           diskCapacity_(rules.diskCapacity),
           emptyFolders_(rules.emptyFolders),
           staleKept_(rules.staleKept),
-          workers_(std::max(rules.workers, 1u)) {}
+          workers_(std::max(rules.workers, 1u)),
+          choices_(rules.choices) {}
 
     // The files of the tree below top, which stand for the source's at the same paths: the
     // target of a copy, or one disk folder of a split.
@@ -285,6 +286,7 @@ class Verification {
         rules.order = SortListingByName;
         rules.withSizes = target && diskCapacity_ != 0;
         rules.workers = workers_;
+        rules.choices = choices_;
         return WithSharedOperator(op_, workers_, [&](Operator& jobOp) {
             bool walked = false;
             {
@@ -311,6 +313,7 @@ class Verification {
     bool emptyFolders_;
     bool staleKept_;
     unsigned workers_;
+    const WalkChoices* choices_;
     PlacedFiles placed_;
     std::mutex foldersMutex_;  // targetFolders_ and sourceFolders_
     // The folders below the target (below each disk), by relative path, with the first path met.

@@ -7,6 +7,7 @@
 #include "core/FileSystem.h"
 #include "core/FolderPair.h"
 #include "core/Operator.h"
+#include "core/TreeWalk.h"
 
 namespace tessaline {
 
@@ -33,6 +34,10 @@ struct VerifyRules {
     bool staleKept = false;
     // Threads sharing each walk; the report is one thread's, line for line.
     unsigned workers = 1;
+    // Those a layout was made with, for the walks of both trees: what their filter leaves out
+    // is compared on neither side, and a mount the source's walk passes by is a folder that
+    // holds nothing.
+    const WalkChoices* choices = nullptr;
 };
 
 // Normalises both texts and checks them as Copy does (valid names, both folders exist, neither

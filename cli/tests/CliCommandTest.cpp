@@ -164,7 +164,7 @@ TEST_F(CliTest, BadArgumentsSayWhyInOneLineMakeNothingAndEndWithTwo) {
          "--order takes keep, fewest or folders, not \"fast\"", "split"},
         {{"clean", "--yes", "--continue", dst}, "clean does not take --continue", "clean"},
         {{"copy", "--yes", "--json", src, dst}, "copy does not take --json", "copy"},
-        {{"copy", "-yx", src, dst}, "unknown option -x in -yx", "copy"},
+        {{"copy", "-yz", src, dst}, "unknown option -z in -yz", "copy"},
         {{"clean", "--yes", "--no", "a"}, "--yes and --no cannot both be given", "clean"},
         {{"verify", "--no", "a", "b"}, "verify does not take --no", "verify"},
         // An empty variable in a script: refused before the question that would come first.

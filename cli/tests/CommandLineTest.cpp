@@ -28,6 +28,13 @@ std::string Describe(const CommandLine& line) {
     if (line.continues) out << " continue";
     if (line.help) out << " help";
     if (line.version) out << " version";
+    for (const FilterArgument& filter : line.filters)
+        out << (filter.include ? " +" : " -") << (filter.fromFile ? "from" : "") << "["
+            << filter.value << "]";
+    if (!line.filesFrom.empty()) out << " files-from[" << line.filesFrom << "]";
+    if (line.nullSeparated) out << " null";
+    if (line.oneFileSystem) out << " one-file-system";
+    if (line.keepGoing) out << " keep-going";
     return out.str();
 }
 
@@ -104,7 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLine{{"--version"}, "none answer=ask version"},
         AcceptedLine{{"--version", "copy", "a"}, "none answer=ask version"},
         AcceptedLine{{"split", "a", "--version"}, "split [a] answer=ask version"},
-        AcceptedLine{{"verify", "--", "--version", "b"}, "verify [--version] [b] answer=ask"}));
+        AcceptedLine{{"verify", "--", "--version", "b"}, "verify [--version] [b] answer=ask"},
+        // Rules keep their order, whichever option gives them.
+        AcceptedLine{{"copy", "--include=*/", "a", "--exclude-from", "f", "--exclude", "*", "b"},
+                     "copy [a] [b] answer=ask +[*/] -from[f] -[*]"},
+        AcceptedLine{{"split", "--include-from=-", "-x", "s", "d", "--size", "80", "--plan"},
+                     "split [s] [d] answer=ask size=83886080 plan +from[-] one-file-system"},
+        AcceptedLine{{"verify", "--exclude", "-x", "a", "b"}, "verify [a] [b] answer=ask -[-x]"},
+        AcceptedLine{{"copy", "-yx", "--keep-going", "a", "b"},
+                     "copy [a] [b] answer=yes one-file-system keep-going"},
+        AcceptedLine{{"verify", "--files-from=-", "-0", "a", "b"},
+                     "verify [a] [b] answer=ask files-from[-] null"},
+        AcceptedLine{{"clean", "-n", "--exclude", "keep/", "a"},
+                     "clean [a] answer=ask dry-run -[keep/]"}));
 
 struct RefusedLine {
     std::vector<std::string> arguments;
@@ -136,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"clean", "a", "b"}, "clean takes DST, too many folders"},
         RefusedLine{{"verify", "a"}, "verify takes SRC DST, too few folders"},
         RefusedLine{{"split", "a", "b"}, "split needs --size SIZE"},
+        RefusedLine{{"copy", "a", "b", "--exclude"}, "--exclude needs a pattern"},
+        RefusedLine{{"copy", "a", "b", "--include-from"},
+                    "--include-from needs a file of patterns"},
+        RefusedLine{{"copy", "a", "b", "--exclude="}, "--exclude \"\": the pattern names nothing"},
+        RefusedLine{{"copy", "a", "b", "--include", "/"},
+                    "--include \"/\": the pattern names nothing"},
+        RefusedLine{{"clean", "a", "--exclude", "x"},
+                    "clean takes --exclude and --include only with --dry-run"},
+        RefusedLine{{"clean", "-x", "a"}, "clean does not take -x"},
+        RefusedLine{{"clean", "-n", "--files-from", "f", "a"}, "clean does not take --files-from"},
+        RefusedLine{{"copy", "--files-from", "f", "a", "b", "--files-from=g"},
+                    "option --files-from given more than once"},
+        RefusedLine{{"copy", "a", "b", "--files-from"}, "--files-from needs a file of paths"},
+        RefusedLine{{"split", "--keep-going", "a", "b", "--size", "80"},
+                    "split does not take --keep-going"},
         RefusedLine{{"split", "a", "b", "--size"}, "--size needs a disk size"},
         // The size is checked here, before the run could ask or make anything.
         RefusedLine{{"split", "a", "b", "--size", "79"}, "--size 79 is less than 80 MiB"},
@@ -160,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{{"verify", "--continue", "a", "b"}, "verify does not take --continue"},
         RefusedLine{{"split", "-nv", "--json", "a", "b", "--size", "80"},
                     "--json and --verbose cannot both be given"},
-        RefusedLine{{"copy", "-nx", "a", "b"}, "unknown option -x in -nx"},
+        RefusedLine{{"copy", "-nz", "a", "b"}, "unknown option -z in -nz"},
         RefusedLine{{"verify", "--yes", "a", "b"}, "verify does not take --yes"},
         RefusedLine{{"verify", "-qy", "a", "b"}, "verify does not take -y"},
         RefusedLine{{"copy", "--size", "740", "a", "b"}, "copy does not take --size"},
@@ -178,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "split does not take --layout"},
         RefusedLine{{"clean", "--plan", "a"}, "clean does not take --plan"},
         RefusedLine{{"copy", "--force", "a", "b"}, "copy does not take --force"},
-        RefusedLine{{"copy", "-x", "a", "b"}, "unknown option -x"},
+        RefusedLine{{"copy", "-z", "a", "b"}, "unknown option -z"},
         RefusedLine{{"copy", "-yes", "a", "b"}, "unknown option -e in -yes"}));
 
 struct SizeCase {

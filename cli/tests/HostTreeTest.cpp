@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -423,6 +424,331 @@ TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
         const auto found = before.find(path);
         ASSERT_NE(found, before.end()) << path;
         EXPECT_EQ(found->second, identity) << path;
+    }
+}
+
+// rsync, where it is installed, as the peer the rules are compared with.
+const char* const kRsync = "/usr/bin/rsync";
+
+// A tree with a name for each form of the rules: at the top and deeper, folders and files
+// sharing names, names with blanks and brackets.
+void MakeChoosingTree(const HostFolder& work) {
+    for (const char* folder : {"src/doc/html", "src/share/doc", "src/lib/cache", "src/cache/deep",
+                               "src/p/q", "src/empty", "src/keep.d/doc"})
+        fs::create_directories(work / folder);
+    for (const char* file :
+         {"src/a.gz", "src/b.txt", "src/Thumbs.db", "src/doc/x.gz", "src/doc/readme",
+          "src/doc/html/index.html", "src/share/doc/y", "src/share/z.gz", "src/lib/main.c",
+          "src/lib/util.h", "src/lib/cache/obj.o", "src/cache/deep/c.gz", "src/p/q/Thumbs.db",
+          "src/p/q/sp ace.tmp", "src/[br].txt", "src/keep.d/doc/k", "src/copyright"})
+        Write(work / file, file);
+}
+
+// The rule sets of the manual's forms, each given to both programs as it stands.
+const std::vector<std::vector<std::string>>& RuleSets() {
+    static const std::vector<std::vector<std::string>> sets = {
+        {"--exclude=*.gz"},
+        {"--exclude", "doc/"},
+        {"--exclude=/doc", "--exclude=copyright"},
+        {"--exclude=share/doc/"},
+        {"--include=*/", "--include=*.gz", "--exclude=*"},
+        {"--include=*.gz", "--exclude=*"},
+        {"--exclude=lib/**", "--exclude=Thumbs.db"},
+        {"--exclude=/p/**/*.tmp", "--exclude=cache/***"},
+        {"--exclude=[a-c]*", "--include=keep.d/***", "--exclude=*.d"},
+        {"--exclude=\\[br].txt", "--exclude=?.txt"},
+        {"--exclude=*/", "--include=x"},
+        {"--exclude=**/deep/**", "--exclude=**/Thumbs.db", "--exclude=/**/obj.o"},
+        {"--include=**/doc/***", "--exclude=*"},
+    };
+    return sets;
+}
+
+// Each rule set gives the copy that rsync -a gives, entry for entry; verify with the same rules
+// passes it and without them does not; split places the same files; and clean's dry run counts
+// what would go, a folder holding something left out staying.
+TEST(CliOnHost, RulesLeaveOutWhatRsyncLeavesOut) {
+    if (!fs::exists(kRsync)) GTEST_SKIP() << "no rsync to compare with";
+    HostFolder work(TemporaryParent());
+    MakeChoosingTree(work);
+    const std::string program = ProgramPath();
+    const auto source = Entries(work / "src");
+    int n = 0;
+    for (const std::vector<std::string>& rules : RuleSets()) {
+        std::string shown;
+        for (const std::string& rule : rules) shown += " " + rule;
+        SCOPED_TRACE(shown);
+        const std::string copy = work / ("copy" + std::to_string(n));
+        const std::string peer = work / ("rsync" + std::to_string(n));
+        const std::string disks = work / ("disks" + std::to_string(n));
+        ++n;
+        auto with = [&rules](std::vector<std::string> line, const std::string& src,
+                             const std::string& dst) {
+            line.insert(line.end(), rules.begin(), rules.end());
+            line.push_back(src);
+            line.push_back(dst);
+            return line;
+        };
+        ProcessResult result = RunProcess(program, with({"copy", "-yq"}, work / "src", copy));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        result = RunProcess(kRsync, with({"-a"}, work / "src/", peer));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const auto taken = Entries(peer);
+        EXPECT_EQ(Entries(copy), taken);
+
+        result = RunProcess(program, with({"verify", "-q"}, work / "src", copy));
+        EXPECT_EQ(result.exitCode, 0) << result.out;
+        result = RunProcess(program, {"verify", "-q", work / "src", copy});
+        EXPECT_EQ(result.exitCode, taken == source ? 0 : 1) << result.out;
+
+        // With the folders that hold nothing, one disk holds what rsync took: each folder it
+        // took holds a file it took, or is a folder that holds nothing once the rules have
+        // left out what they leave out.
+        result = RunProcess(program, with({"split", "-yq", "--size", "80", "--empty-folders"},
+                                          work / "src", disks));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::map<std::string, std::string> placed;
+        for (const auto& [path, kind] : Entries(disks))
+            if (path != "disk1") placed[path.substr(std::string("disk1/").size())] = kind;
+        EXPECT_EQ(placed, taken);
+
+        // Cleaning a whole copy with the rules: a taken file goes, and so does a taken folder
+        // that holds nothing left out.
+        const std::string whole = work / ("whole" + std::to_string(n));
+        ASSERT_EQ(RunProcess(program, {"copy", "-yq", work / "src", whole}).exitCode, 0);
+        std::size_t files = 0;
+        std::size_t folders = 0;
+        for (const auto& [path, kind] : taken) {
+            if (kind == "f") {
+                ++files;
+                continue;
+            }
+            bool all = true;
+            for (const auto& [inner, innerKind] : source)
+                all = all && (inner.compare(0, path.size() + 1, path + "/") != 0 ||
+                              taken.count(inner) != 0);
+            folders += all ? 1 : 0;
+        }
+        std::vector<std::string> line = {"clean", "-n"};
+        line.insert(line.end(), rules.begin(), rules.end());
+        line.push_back(whole);
+        result = RunProcess(program, line);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        auto counted = [](std::size_t count, const std::string& noun) {
+            return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+        };
+        EXPECT_NE(result.out.find("Would delete " + counted(files, "file") + " and " +
+                                  counted(folders, "folder") + ".\n"),
+                  std::string::npos)
+            << result.out;
+    }
+}
+
+// Every entry below the folder: a folder by its permission bits, anything else as "f", so that
+// two layouts made by different programs compare.
+std::map<std::string, std::string> FoldersByMode(const std::string& folder) {
+    std::map<std::string, std::string> kinds;
+    for (const auto& [path, identity] : Identities(folder))
+        kinds[path] = identity[0] == 'd' ? identity : "f";
+    return kinds;
+}
+
+// With -x a file system mounted inside the source is a folder that holds nothing, with its mode,
+// as rsync -ax makes it; verify -x passes that, and without -x the mount is refused as before.
+TEST(CliOnHost, OneFileSystemMakesAMountAFolderThatHoldsNothing) {
+    if (!fs::exists(kRsync)) GTEST_SKIP() << "no rsync to compare with";
+    HostFolder work(TemporaryParent());
+    MakeChoosingTree(work);
+    fs::create_directories(work / "src/doc/mnt");
+    const std::string program = ProgramPath();
+    // In a mount namespace of its own: a tmpfs at src/doc/mnt with a file in it, then each
+    // program's run, their outputs kept in files.
+    const std::string script =
+        "mount -t tmpfs -o mode=0751 tmpfs \"$1/src/doc/mnt\" || exit 99; "
+        "echo in > \"$1/src/doc/mnt/f\"; mkdir \"$1/src/doc/mnt/sub\"; "
+        "\"$2\" copy -yq \"$1/src\" \"$1/refused\" >\"$1/refused.out\" 2>&1; echo $? "
+        ">>\"$1/refused.out\"; "
+        "\"$2\" copy -yx --exclude='*.gz' \"$1/src\" \"$1/copy\" >\"$1/copy.out\" 2>&1 || exit 1; "
+        "\"$2\" verify -x --exclude='*.gz' \"$1/src\" \"$1/copy\" >\"$1/verify.out\" 2>&1 || exit "
+        "2; "
+        "\"$3\" -ax --exclude='*.gz' \"$1/src/\" \"$1/peer\" || exit 3";
+    const ProcessResult result = RunProcess(
+        "/usr/bin/unshare", {"-rm", "sh", "-c", script, "sh", work.path(), program, kRsync});
+    if (result.exitCode == 99) GTEST_SKIP() << "no mount namespace here: " << result.err;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::ifstream refused(work / "refused.out");
+    const std::string refusal((std::istreambuf_iterator<char>(refused)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(refusal.find("Folder " + (work / "src/doc/mnt") + " is on another file system.\n"),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(refusal.substr(refusal.size() - 2), "1\n");
+    EXPECT_EQ(Identities(work / "copy", false).at("doc/mnt"), "d " + std::to_string(0751));
+    EXPECT_EQ(FoldersByMode(work / "copy"), FoldersByMode(work / "peer"));
+    for (const char* out : {"copy.out", "verify.out"}) {
+        std::ifstream file(work / out);
+        std::string last;
+        for (std::string line; std::getline(file, line);) last = line;
+        EXPECT_EQ(last, "Passed by 1 folder on another file system.") << out;
+    }
+}
+
+// Run by another user, a folder it may not read and a file it may not link are each reported
+// and passed by with --keep-going, the rest laid out as rsync lays it out; the run ends with its
+// failure line, the count, and status 1. Without it the run stops at the first.
+TEST(CliOnHost, GoingOnPassesByWhatCannotBeReadOrPlaced) {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists(kRsync))
+        GTEST_SKIP() << "needs root to run as another user, setpriv and rsync";
+    HostFolder work(TemporaryParent());
+    MakeChoosingTree(work);
+    fs::create_directories(work / "src/private/inner");
+    Write(work / "src/private/secret", "s");
+    Write(work / "src/lib/theirs", "t");
+    constexpr uid_t kNobody = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(work.path()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(work.path().c_str(), kNobody, kNobody), 0);
+    // Its own, and not to be read by nobody; a file of root's that nobody may not link, where
+    // the kernel guards hard links.
+    ASSERT_EQ(::chown((work / "src/private").c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod((work / "src/private").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((work / "src/lib/theirs").c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod((work / "src/lib/theirs").c_str(), 0600), 0);
+    std::ifstream guard("/proc/sys/fs/protected_hardlinks");
+    int guarded = 0;
+    guard >> guarded;
+    auto asNobody = [](const std::string& program, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(),
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+        return RunProcess("/usr/bin/setpriv", arguments);
+    };
+    const std::string program = ProgramPath();
+    ProcessResult result = asNobody(program, {"copy", "-yq", work / "src", work / "stopped"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.find("tessaline: "), result.err.rfind("tessaline: ")) << result.err;
+
+    result = asNobody(program, {"copy", "-y", "--keep-going", work / "src", work / "copy"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const int passed = guarded != 0 ? 2 : 1;
+    EXPECT_NE(result.err.find("Unable to enumerate folder " + (work / "src/private") + ": "),
+              std::string::npos)
+        << result.err;
+    const std::string last = "Failed to copy.\nPassed by " + std::to_string(passed) +
+                             (passed == 1 ? " entry that" : " entries that") +
+                             " could not be read or placed.\n";
+    ASSERT_GE(result.out.size(), last.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last);
+    if (passed == 2) {
+        EXPECT_NE(result.err.find("Unable to create hard link " + (work / "copy/lib/theirs")),
+                  std::string::npos)
+            << result.err;
+    }
+    asNobody(kRsync, {"-a", work / "src/", work / "peer"});
+    EXPECT_EQ(FoldersByMode(work / "copy"), FoldersByMode(work / "peer"));
+}
+
+// Every extended attribute of a path, its ACLs among them, by name.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+    std::map<std::string, std::string> attributes;
+    std::string names(::llistxattr(path.c_str(), nullptr, 0) > 0
+                          ? static_cast<std::size_t>(::llistxattr(path.c_str(), nullptr, 0))
+                          : 0,
+                      '\0');
+    if (names.empty() || ::llistxattr(path.c_str(), names.data(), names.size()) < 0) return {};
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* name = names.c_str() + at;
+        std::string value(64 * 1024, '\0');
+        const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+        attributes[name] = size < 0 ? "?" : value.substr(0, static_cast<std::size_t>(size));
+    }
+    return attributes;
+}
+
+// A copied folder keeps its extended attributes and its ACLs, as cp -a keeps them.
+TEST(CliOnHost, FoldersKeepTheirExtendedAttributesAndAcls) {
+    HostFolder work(TemporaryParent());
+    fs::create_directories(work / "src/noted/inner");
+    fs::create_directories(work / "src/plain");
+    Write(work / "src/noted/inner/f", "f");
+    if (::setxattr((work / "src/noted").c_str(), "user.note", "x", 1, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    ASSERT_EQ(::setxattr((work / "src/noted/inner").c_str(), "user.empty", "", 0, 0), 0);
+    if (fs::exists("/usr/bin/setfacl")) {
+        ASSERT_EQ(RunProcess("/usr/bin/setfacl", {"-m", "u:65534:rx", work / "src/noted"}).exitCode,
+                  0);
+        ASSERT_EQ(RunProcess("/usr/bin/setfacl", {"-d", "-m", "u:65534:rwx", work / "src/noted"})
+                      .exitCode,
+                  0);
+    }
+    const ProcessResult result =
+        RunProcess(ProgramPath(), {"copy", "-yq", work / "src", work / "copy"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("extended attributes"), std::string::npos) << result.out;
+    for (const char* folder : {"noted", "noted/inner", "plain"}) {
+        const auto kept = Attributes(work / ("copy/" + std::string(folder)));
+        EXPECT_EQ(kept, Attributes(work / ("src/" + std::string(folder)))) << folder;
+    }
+    EXPECT_EQ(Attributes(work / "copy/noted").count("user.note"), 1u);
+}
+
+// A list of paths, by file or on standard input, ended by line breaks or nulls, gives what rsync
+// -a --files-from gives, rules too; verify with it passes that. A listed path that is not below
+// the source, does not exist or passes through a link is refused by its line before anything is
+// made.
+TEST(CliOnHost, AListOfFilesGivesWhatRsyncGives) {
+    if (!fs::exists(kRsync)) GTEST_SKIP() << "no rsync to compare with";
+    HostFolder work(TemporaryParent());
+    MakeChoosingTree(work);
+    fs::create_symlink("doc", work / "src/to-doc");
+    const std::string list =
+        "doc/html/index.html\n./share//z.gz\nlib/cache\np/q/sp ace.tmp\n"
+        "a.gz\nto-doc\nempty\n";
+    Write(work / "list", list);
+    const std::string program = ProgramPath();
+    ProcessResult result = RunProcess(
+        program, {"copy", "-yq", "--files-from", work / "list", work / "src", work / "copy"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result =
+        RunProcess(kRsync, {"-a", "--files-from=" + (work / "list"), work / "src/", work / "peer"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Entries(work / "copy"), Entries(work / "peer"));
+    result = RunProcess(
+        program, {"verify", "-q", "--files-from", work / "list", work / "src", work / "copy"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+
+    std::string nulls = list;
+    for (char& c : nulls)
+        if (c == '\n') c = '\0';
+    result = RunProcess(
+        program,
+        {"copy", "-yq", "-0", "--exclude=*.gz", "--files-from=-", work / "src", work / "nulls"},
+        nulls);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = RunProcess(
+        kRsync,
+        {"-a", "-0", "--exclude=*.gz", "--files-from=-", work / "src/", work / "nulls-peer"},
+        nulls);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Entries(work / "nulls"), Entries(work / "nulls-peer"));
+
+    const struct {
+        const char* list;
+        const char* refusal;
+    } refused[] = {
+        {"a.gz\n../outside\n", "line 2: ../outside is not below the source folder"},
+        {"/etc/passwd\n", "line 1: /etc/passwd is not below the source folder"},
+        {"a.gz\nmissing\n", "line 2: missing does not exist in the source folder."},
+        {"b.txt\nto-doc/readme\n", "line 2: to-doc/readme passes through a link."},
+    };
+    for (const auto& row : refused) {
+        Write(work / "bad", row.list);
+        result = RunProcess(
+            program, {"copy", "-yq", "--files-from", work / "bad", work / "src", work / "none"});
+        EXPECT_EQ(result.exitCode, 1) << row.list;
+        EXPECT_NE(result.err.find("tessaline: " + (work / "bad") + " " + row.refusal + "\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(work / "none")) << row.list;
     }
 }
 

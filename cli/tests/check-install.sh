@@ -46,7 +46,7 @@ expect 'dvd dvd-dl ' tessaline split a b --size dv
 expect 'bd bd-dl cd dvd dvd-dl ' tessaline split --size ''
 expect 'fewest folders ' tessaline split --order f
 expect '--dry-run ' tessaline split --d
-expect '--no ' tessaline copy --n
+expect '--no --null ' tessaline copy --n
 expect '--quiet ' tessaline verify --q
 expect '--continue ' tessaline copy --co
 expect '--dry-run ' tessaline clean --d
@@ -67,7 +67,7 @@ folders=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
 program=$work/prefix/bin/tessaline
 manual=$(zcat "$page" | sed 's/\\-/-/g')
 options_in() { grep -oE -- '(^|[][ ,|(])--?[a-z][a-z-]*' | sed 's/^[][ ,|(]//' | sort -u | tr '\n' ' '; }
-headings=$(awk '/^\.SH OPTIONS/ {on = 1; next} /^\.SH/ {on = 0} on && previous == ".TP" {print} {previous = $0}' <<<"$manual")
+headings=$(awk '/^\.SH OPTIONS/ {on = 1; next} /^\.SH/ {on = 0} on && (previous == ".TP" || previous == ".TQ") {print} {previous = $0}' <<<"$manual")
 for command in copy split clean verify; do
     help=$("$program" "$command" --help)
     listed=$( (options_in <<<"$help"; echo --version) | tr ' ' '\n' | grep . | sort -u | tr '\n' ' ')

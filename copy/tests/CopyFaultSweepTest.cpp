@@ -157,5 +157,91 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
     EXPECT_THAT(swept, ::testing::Not(::testing::Contains(FsCall::OpenFolder)));
 }
 
+// With --keep-going each failed call below the top passes by the one entry it was for (a file,
+// or a folder with everything in it), with its one alert: the rest is copied, nothing else is
+// made, and the run ends with its failure line. A failure at the top still ends the run.
+TEST(CopyFaultSweepTest, GoingOnEachFailedCallPassesByItsEntryAlone) {
+    TestVolume vol;
+    const std::string src = vol.Path("src");
+    vol.MakeFolder(src);
+    vol.WriteFile(src + "\\a", "a");
+    vol.MakeFolder(src + "\\s");
+    vol.WriteFile(src + "\\s\\c", "c");
+    vol.WriteFile(src + "\\s\\d", "d");
+    vol.MakeFolder(src + "\\s\\t");
+    vol.WriteFile(src + "\\s\\t\\u", "u");
+    vol.MakeFolder(src + "\\e");
+    const auto sourcePicture = TreePicture(vol, src);
+
+    const std::string cleanTarget = vol.Path("t0");
+    vol.MakeFolder(cleanTarget);
+    std::size_t pairCalls = 0;
+    ASSERT_TRUE(CallsOfCheck(vol.fs(), pairCalls, [&](FileSystem& fs, Operator& op) {
+        return CheckFolderPair(fs, op, src, cleanTarget);
+    }));
+    std::vector<CallRecord> clean;
+    {
+        FaultFileSystem fs(vol.fs());
+        ScriptedOperator op;
+        ASSERT_TRUE(RunCopyCommand(fs, op, src, cleanTarget));
+        clean = Failable(fs.Calls());
+    }
+
+    std::size_t passed = 0;
+    for (std::size_t n = pairCalls + 1; n <= clean.size(); ++n) {
+        const CallRecord& failed = clean[n - 1];
+        // A system without the link call fails every link alike: no entry of its own.
+        if (failed.call == FsCall::FindCreateHardLinkA) continue;
+        SCOPED_TRACE(SweptCall(n, failed));
+        const std::string target = vol.Path("t" + std::to_string(n));
+        vol.MakeFolder(target);
+        ProbeFileSystem fs(vol.fs());
+        ScriptedOperator op;
+        fs.FailCall(n, kCode);
+        WalkTally tally;
+        WalkChoices choices;
+        choices.keepGoing = true;
+        choices.tally = &tally;
+
+        EXPECT_FALSE(RunCopyCommand(fs, op, src, target, LayoutStart::kFresh, 1, {}, &choices));
+
+        ExpectEnumerationsOneAtATime(fs);
+        EXPECT_EQ(op.Alerts().size(), 1u);
+        EXPECT_EQ(op.LogLines().back(), "Failed to copy.");
+        // The entry the call was for, below either top; a listing stands for its folder.
+        const std::vector<CallRecord> made = Failable(fs.Calls());
+        ASSERT_GE(made.size(), n);
+        // A listing goes on from its first call, the last one before it: one is open at a time.
+        std::size_t at = n - 1;
+        while (made[at].call == FsCall::FindNextFileA && at > 0) --at;
+        std::string entry = made[at].path;
+        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, "\\*.*") == 0)
+            entry.resize(entry.size() - 4);
+        for (const std::string& top : {src, target}) {
+            if (entry == top) entry.clear();
+            if (entry.compare(0, top.size() + 1, top + "\\") == 0) entry.erase(0, top.size() + 1);
+        }
+        if (tally.Failures() == 0) {
+            EXPECT_EQ(entry, "") << "only a failure at the top ends the run";
+            continue;
+        }
+        ++passed;
+        EXPECT_EQ(tally.Failures(), 1u);
+        const auto copied = TreePicture(vol, target);
+        for (const auto& [relative, kind] : copied) {
+            const auto there = sourcePicture.find(relative);
+            EXPECT_TRUE(there != sourcePicture.end() && there->second == kind)
+                << "made " << relative << " (" << kind << ")";
+        }
+        for (const auto& [relative, kind] : sourcePicture) {
+            const bool below = relative.compare(0, entry.size() + 1, entry + "\\") == 0;
+            if (relative != entry && !below) {
+                EXPECT_EQ(copied.count(relative), 1u) << "left out " << relative;
+            }
+        }
+    }
+    EXPECT_GT(passed, 5u);
+}
+
 }  // namespace
 }  // namespace tessaline::testing

@@ -30,16 +30,18 @@ inline bool OpenTops(FileSystem& fs, Operator& op, const std::string& source,
 
 inline bool CopyTree(FileSystem& fs, Operator& op, const std::string& source,
                      const std::string& target, LayoutStart start = LayoutStart::kFresh,
-                     unsigned workers = 1) {
+                     unsigned workers = 1, const WalkChoices* choices = nullptr) {
     TopFolders tops;
-    return OpenTops(fs, op, source, target, tops) && CopyTree(fs, op, tops, start, workers);
+    return OpenTops(fs, op, source, target, tops) &&
+           CopyTree(fs, op, tops, start, workers, choices);
 }
 
 inline bool PurgeFolderContents(FileSystem& fs, Operator& op, const std::string& folder,
-                                unsigned workers = 1) {
+                                unsigned workers = 1, const WalkChoices* choices = nullptr) {
     HeldFolder top;
     PurgeRules rules;
     rules.workers = workers;
+    rules.choices = choices;
     return OpenTopFolder(fs, op, folder, top) && PurgeFolderContents(fs, op, top, rules);
 }
 
@@ -72,14 +74,14 @@ inline bool CheckCleanAgainstSource(FileSystem& fs, Operator& op, const std::str
 
 // target empty for none.
 inline bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& source,
-                               const std::string& target, SourceFiles& files,
-                               unsigned workers = 1) {
+                               const std::string& target, SourceFiles& files, unsigned workers = 1,
+                               const WalkChoices* choices = nullptr) {
     HeldFolder sourceTop;
     HeldFolder targetTop;
     return OpenTopFolder(fs, op, source, sourceTop) &&
            (target.empty() || OpenTopFolder(fs, op, target, targetTop)) &&
            CollectSourceFiles(fs, op, sourceTop, target.empty() ? nullptr : &targetTop, files,
-                              workers);
+                              workers, choices);
 }
 
 }  // namespace tessaline
