@@ -391,7 +391,7 @@ IsoImageCount::IsoImageCount(const std::vector<std::uint32_t>& folderParents,
 
 IsoImageCount::Folder& IsoImageCount::Touch(std::uint32_t folder) {
     Folder& held = folders_[folder];
-    if (trying_) saved_.emplace_back(folder, held);
+    if (pending_) saved_.emplace_back(folder, held);
     return held;
 }
 
@@ -479,23 +479,23 @@ void IsoImageCount::Reach(std::uint32_t folder) {
 
 std::uint64_t IsoImageCount::Try(std::uint32_t folder, const std::string* name,
                                  std::uint64_t size) {
-    savedTotals_ = totals_;
-    saved_.clear();
-    added_.clear();
-    trying_ = true;
+    if (!pending_) {
+        savedTotals_ = totals_;
+        pending_ = true;
+    }
     Reach(folder);
     if (name != nullptr) {
         AddRecords(folder, *name, false, Extents(size), Place::kInFolder);
         totals_.dataSectors += SectorsOf(size);
         totals_.levelThree |= size >= kLevelThreeSize;
     }
-    trying_ = false;
     return Sectors();
 }
 
 void IsoImageCount::Keep() {
     saved_.clear();
     added_.clear();
+    pending_ = false;
 }
 
 void IsoImageCount::Undo() {

@@ -50,7 +50,7 @@ class IsoImageCount {
                   const std::vector<std::string>& folderNames);
 
     // The image with a file of that many bytes added in folder, or with folder alone (made
-    // empty) where name is null; kept with Keep, taken back with Undo. One at a time.
+    // empty) where name is null. Tries add up until Keep keeps them or Undo takes them back.
     std::uint64_t Try(std::uint32_t folder, const std::string* name, std::uint64_t size);
     void Keep();
     void Undo();
@@ -105,7 +105,7 @@ class IsoImageCount {
     Totals savedTotals_;
     std::vector<std::pair<std::uint32_t, Folder>> saved_;
     std::vector<std::uint32_t> added_;
-    bool trying_ = false;
+    bool pending_ = false;
 };
 
 }  // namespace tessaline

@@ -17,6 +17,7 @@
 #include "core/TreeWalk.h"
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
+#include "split/ImagePacking.h"
 #include "split/SharedPlacement.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRules.h"
@@ -410,28 +411,36 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
     return diskFolders.Leave(0);
 }
 
-// The disks of the collected files in an order that chooses them all first.
+// The disks of the collected files in an order that chooses them all first; by image, the room
+// of each disk is what its image leaves.
 std::vector<std::int32_t> ChooseDisks(SplitOrder order, const SourceFiles& files,
-                                      std::uint64_t capacity) {
+                                      std::uint64_t capacity, bool image = false,
+                                      bool emptyFolders = false) {
+    if (image) return PackSourceImages(order, files, capacity, emptyFolders).disks;
     if (order == SplitOrder::kFolders)
         return PackFolders(files.Sizes(), files.FileFolders(), files.FolderParents(), capacity)
             .disks;
     return PackDisks(order, files.Sizes(), capacity);
 }
 
+// A file that fits a disk by its size but whose image does not, refused before anything is made.
+bool RefuseUnplaced(Operator& op, const SplitState& state, const SourceFiles& files,
+                    const std::vector<std::int32_t>& disks) {
+    const auto unplaced = std::find(disks.begin(), disks.end(), kNoDisk);
+    if (unplaced == disks.end()) return true;
+    RefuseTooLarge(
+        op, JoinPath(state.sourceFolder,
+                     files.RelativePath(static_cast<std::size_t>(unplaced - disks.begin()))));
+    return false;
+}
+
 bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
-                 SplitOrder order, const SplitOptions& options) {
-    if (!files.TooLarge().empty()) {
-        // All sizes are known: refused before anything is made.
-        RefuseTooLarge(op, JoinPath(state.sourceFolder, files.TooLarge().front()));
-        return false;
-    }
+                 const std::vector<std::int32_t>& disks, const SplitOptions& options) {
     Placement placement;
     HeldFolder source;
     if (!OpenPlacement(fs, op, state, placement) ||
         !OpenTopFolder(fs, op, state.sourceFolder, source))
         return false;
-    const std::vector<std::int32_t> disks = ChooseDisks(order, files, state.diskCapacity);
     return PlaceOnChosenDisks(
         fs, op, state, placement, source, files, disks,
         options.emptyFolders == EmptyFolders::kMade
@@ -507,7 +516,11 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     const bool shared = options.workers > 1 && options.checks == SplitChecks::kFirst &&
                         options.start == LayoutStart::kFresh &&
                         options.emptyFolders == EmptyFolders::kLeft;
-    if (order == SplitOrder::kKeep && !shared) {
+    // Next-fit as the walk goes needs no list of the files; every other way chooses first.
+    const bool asItGoes = order == SplitOrder::kKeep && !shared && !size.image;
+    // Checked first, the files are listed so that their number of disks is known too.
+    const bool listed = !asItGoes || options.checks == SplitChecks::kFirst;
+    if (!listed) {
         if (!ScanSizes(fs, op, source, scan)) return false;
     } else {
         // The listing is shared out whatever the placing does: it ends as one thread's.
@@ -527,21 +540,43 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
     state.diskBytesUsed = 0;
     state.diskCapacity = capacity;
-    const std::string tooLarge = order == SplitOrder::kKeep && !shared ? scan.FirstTooLarge()
+    const std::string tooLarge = !listed ? scan.FirstTooLarge()
                                  : files.TooLarge().empty()
                                      ? std::string()
                                      : JoinPath(source, files.TooLarge().front());
     bool placed = options.checks == SplitChecks::kAsItGoes ||
                   CheckBeforeMaking(fs, op, tooLarge, target, options.start);
-    if (placed && shared) {
-        placed = PlaceOnDisksShared(fs, op, state, files, ChooseDisks(order, files, capacity),
-                                    options.workers);
-    } else if (placed && order == SplitOrder::kKeep) {
+    if (placed && asItGoes) {
+        if (listed) {
+            // The number of disks is known before the first is made: it gives the digits.
+            state.numberDigits = DiskCountDigits(
+                std::max<std::int32_t>(CountDisks(PackDisks(order, files.Sizes(), capacity)), 1));
+            state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
+        }
         bool announceFirstDisk = true;
         placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, options);
-    } else if (placed) {
-        placed = PlaceChosen(fs, op, state, files, order, options);
+        return EndRun(op, state, placed);
     }
+    if (placed && !files.TooLarge().empty()) {
+        // All sizes are known: refused before anything is made.
+        RefuseTooLarge(op, JoinPath(source, files.TooLarge().front()));
+        placed = false;
+    }
+    std::vector<std::int32_t> disks;
+    if (placed) {
+        disks = ChooseDisks(order, files, capacity, size.image,
+                            options.emptyFolders == EmptyFolders::kMade);
+        placed = RefuseUnplaced(op, state, files, disks);
+    }
+    if (placed && options.checks == SplitChecks::kFirst) {
+        // The number of disks is known before the first is made: it gives the digits.
+        state.numberDigits = DiskCountDigits(std::max<std::int32_t>(CountDisks(disks), 1));
+        state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
+    }
+    if (placed && shared)
+        placed = PlaceOnDisksShared(fs, op, state, files, disks, options.workers);
+    else if (placed)
+        placed = PlaceChosen(fs, op, state, files, disks, options);
     return EndRun(op, state, placed);
 }
 
