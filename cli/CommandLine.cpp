@@ -113,6 +113,7 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, const 
 struct Seen {
     bool answer = false;
     bool size = false;
+    bool image = false;
     bool order = false;
     bool layout = false;
     bool jobs = false;
@@ -211,6 +212,17 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         if (!ParseDiskSize(value, line.capacity, error)) return false;
         line.sizeGiven = true;
         line.sizeText = value;
+        line.medium = MediumOf(value);
+        return true;
+    }
+    if (TakeValue(arguments, i, "--image", value, missing)) {
+        if (!onlyFor(line.command == Command::kSplit || line.command == Command::kVerify))
+            return false;
+        if (missing || (value != "iso" && value != "none"))
+            return Fail(error, "--image takes iso or none");
+        if (!once(seen.image, "--image")) return false;
+        line.imageGiven = true;
+        line.image = value == "iso";
         return true;
     }
     if (TakeValue(arguments, i, "--order", value, missing)) {
@@ -268,6 +280,13 @@ bool ParseHelp(const std::vector<std::string>& arguments, CommandLine& line, std
 
 }  // namespace
 
+std::string MediumOf(const std::string& text) {
+    const std::string lowered = Lowered(text);
+    for (const Medium& medium : kMedia)
+        if (lowered == medium.name) return lowered;
+    return "";
+}
+
 bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& error) {
     const std::string lowered = Lowered(text);
     for (const Medium& medium : kMedia) {
@@ -283,11 +302,21 @@ bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& e
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     if (digits == 0) return Fail(error, notASize);
-    const std::string unitName = lowered.substr(digits);
-    std::uint64_t unit = 0;
+    // A fraction after the whole number, with a unit only.
+    std::size_t fractionEnd = digits;
+    if (fractionEnd < text.size() && text[fractionEnd] == '.') {
+        ++fractionEnd;
+        while (fractionEnd < text.size() && text[fractionEnd] >= '0' && text[fractionEnd] <= '9')
+            ++fractionEnd;
+        if (fractionEnd == digits + 1) return Fail(error, notASize);
+    }
+    const std::string unitName = lowered.substr(fractionEnd);
+    std::uint64_t unit = unitName == "s" ? SplitBlockSize : 0;
     for (const Unit& each : kUnits)
         if (unitName == each.name) unit = each.bytes;
     if (!unitName.empty() && unit == 0) return Fail(error, notASize);
+    if (fractionEnd > digits && (unitName.empty() || unitName == "s" || unitName == "b"))
+        return Fail(error, notASize);
 
     constexpr std::uint64_t kLargest = std::uint64_t{kLargestSplitSize} * kBytesPerMegabyte;
     const std::string tooLarge = "--size " + text + " is more than 500000 MiB";
@@ -305,9 +334,21 @@ bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& e
         return true;
     }
     if (value > kLargest / unit) return Fail(error, tooLarge);
-    if (value * unit < kSmallestDiskBytes)
+    std::uint64_t total = value * unit;
+    // The fraction's bytes, digit by digit, rounded down: no unit is above 2^40, so the
+    // products stay far inside 64 bits.
+    std::uint64_t scale = unit;
+    std::uint64_t remainder = 0;
+    for (std::size_t at = digits + 1; at < fractionEnd; ++at) {
+        remainder = remainder * 10 + static_cast<std::uint64_t>(text[at] - '0') * unit;
+        scale *= 10;
+        if (scale > (std::uint64_t{1} << 60)) break;
+    }
+    if (fractionEnd > digits) total += remainder / (scale / unit);
+    if (total > kLargest) return Fail(error, tooLarge);
+    if (total < kSmallestDiskBytes)
         return Fail(error, "--size " + text + " is less than 2048 bytes");
-    bytes = value * unit;
+    bytes = total;
     return true;
 }
 
@@ -349,6 +390,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
                                                                            : ", too many folders"));
     if (line.command == Command::kSplit && !line.sizeGiven)
         return Fail(error, "split needs --size SIZE");
+    // A medium or a number of sectors is a disc: its disks count as the images they master to.
+    if (!line.imageGiven)
+        line.image =
+            !line.medium.empty() || (!line.sizeText.empty() &&
+                                     (line.sizeText.back() == 's' || line.sizeText.back() == 'S'));
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
     // The JSON has every file already; a line for each would break it.
     if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");

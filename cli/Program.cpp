@@ -101,8 +101,8 @@ class Run {
                 SplitState state;
                 if (line_.add)
                     return RunSplitAddCommand(counting_, op_, folders[0], folders[1],
-                                              SplitSize::Bytes(line_.capacity), state, line_.order,
-                                              line_.fillLast);
+                                              SplitSize::Bytes(line_.capacity, line_.image), state,
+                                              line_.order, line_.fillLast);
                 SplitOptions options;
                 options.checks = SplitChecks::kFirst;
                 options.emptyFolders =
@@ -110,8 +110,8 @@ class Run {
                 options.start = Start();
                 options.workers = jobs_;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
-                                       SplitSize::Bytes(line_.capacity), state, line_.order,
-                                       options);
+                                       SplitSize::Bytes(line_.capacity, line_.image), state,
+                                       line_.order, options);
             }
             case Command::kClean: {
                 const std::string target = Normalized(folders[0]);
@@ -130,6 +130,7 @@ class Run {
                 rules.layoutGiven = line_.layoutGiven;
                 rules.layout = line_.layout;
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
+                rules.diskImage = line_.image;
                 rules.emptyFolders = line_.emptyFolders;
                 rules.workers = jobs_;
                 return RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
@@ -198,13 +199,15 @@ class Run {
     bool Plan(const std::string& sourceText, const std::string& targetText) {
         SplitPlan plan;
         SplitState state;
-        if (line_.add ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
-                                            SplitSize::Bytes(line_.capacity), state, line_.order,
-                                            line_.fillLast, &plan)
-                      : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
-                                             SplitSize::Bytes(line_.capacity), line_.order,
-                                             line_.json || line_.verbose, plan))
+        if (line_.add
+                ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
+                                      SplitSize::Bytes(line_.capacity, line_.image), state,
+                                      line_.order, line_.fillLast, &plan)
+                : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
+                                       SplitSize::Bytes(line_.capacity, line_.image), line_.order,
+                                       line_.json || line_.verbose, plan, line_.emptyFolders))
             return false;
+        plan.medium = line_.medium;
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
         if (line_.json) {

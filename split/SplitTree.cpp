@@ -18,6 +18,7 @@
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
 #include "split/ImagePacking.h"
+#include "split/IsoImage.h"
 #include "split/SharedPlacement.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRules.h"
@@ -597,6 +598,8 @@ struct DiskLayout {
     std::int32_t digits = 1;                                  // of the first disk's number
     std::uint64_t lastUsed = 0;                               // on the last disk
     std::vector<PlacedFile> files;
+    std::vector<std::string> lastFolders;  // below the last disk folder, walk order
+    std::vector<std::uint64_t> sizes;      // of files, rounded
 };
 
 class LayoutReader : public TreeVisitor {
@@ -604,6 +607,11 @@ class LayoutReader : public TreeVisitor {
     LayoutReader(FileSystem& fs, Operator& op, const std::string& disk, DiskLayout& layout,
                  std::uint64_t& used)
         : fs_(fs), op_(op), disk_(disk), layout_(layout), used_(used) {}
+    bool EnterFolder(WalkLevel& level) override {
+        if (level.Depth() > 0 && disk_ == layout_.disks.back().second)
+            layout_.lastFolders.push_back(level.Relative());
+        return true;
+    }
     bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
         for (const FileEntry& file : files) {
             PlacedFile placed;
@@ -615,6 +623,7 @@ class LayoutReader : public TreeVisitor {
                 return false;
             }
             used_ += RoundedSize(file, SplitBlockSize);
+            layout_.sizes.push_back(RoundedSize(file, SplitBlockSize));
             placed.onLastDisk = disk_ == layout_.disks.back().second;
             layout_.files.push_back(std::move(placed));
         }
@@ -669,6 +678,45 @@ bool ReadDiskLayout(FileSystem& fs, Operator& op, const std::string& target, Dis
         layout.lastUsed = used;
     }
     return true;
+}
+
+// The image of what the last disk holds: its folders, and its files by their rounded sizes.
+std::uint64_t LastDiskImage(const DiskLayout& layout) {
+    DiskTree tree;
+    std::map<std::string, std::uint32_t> numbers = {{"", 0}};
+    const auto reach = [&](const std::string& path) {
+        std::uint32_t parent = 0;
+        std::size_t at = 0;
+        while (at < path.size()) {
+            std::size_t end = path.find('\\', at);
+            if (end == std::string::npos) end = path.size();
+            const std::string prefix = path.substr(0, end);
+            auto found = numbers.find(prefix);
+            if (found == numbers.end()) {
+                tree.folderParents.push_back(parent);
+                tree.folderNames.push_back(path.substr(at, end - at));
+                found =
+                    numbers
+                        .emplace(prefix, static_cast<std::uint32_t>(tree.folderParents.size() - 1))
+                        .first;
+            }
+            parent = found->second;
+            at = end + 1;
+        }
+        return parent;
+    };
+    for (const std::string& folder : layout.lastFolders) reach(folder);
+    for (std::size_t i = 0; i < layout.files.size(); ++i) {
+        const PlacedFile& file = layout.files[i];
+        if (!file.onLastDisk) continue;
+        const std::size_t slash = file.relative.rfind('\\');
+        const std::uint32_t folder =
+            slash == std::string::npos ? 0 : reach(file.relative.substr(0, slash));
+        tree.files.push_back(
+            {folder, slash == std::string::npos ? file.relative : file.relative.substr(slash + 1),
+             layout.sizes[i], false, ""});
+    }
+    return IsoImageSectors(tree);
 }
 
 using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -731,7 +779,11 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         if (inSource.count(KeyOf(file.identity)) == 0 && changedPaths.count(file.relative) == 0)
             gone.push_back(file.inTarget);
 
-    const bool filling = fillLast && !layout.disks.empty() && layout.lastUsed < capacity;
+    // By image, the last disk's room is what its image leaves.
+    const std::uint64_t lastImage = size.image && !layout.disks.empty() ? LastDiskImage(layout) : 0;
+    const bool filling =
+        fillLast && !layout.disks.empty() &&
+        (size.image ? lastImage < capacity / kIsoSectorSize : layout.lastUsed < capacity);
     // The last disk holds the old file under that name: the new one cannot go beside it.
     for (const std::string& file : changed) {
         if (!filling || onLastDisk.count(file) == 0) continue;
@@ -741,7 +793,17 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         return false;
     }
     const std::uint64_t firstUsed = filling ? layout.lastUsed : 0;
+    const std::uint64_t firstImage = filling ? lastImage : 0;
+    std::vector<std::string> newNames;
+    if (size.image)
+        for (std::size_t file : newFiles) newNames.push_back(files.Name(file));
+    const SourceNames names = size.image ? NamesOf(files) : SourceNames{};
+    const ImageSource imageSource{newSizes, newFolders, newNames, files.FolderParents(),
+                                  names.folders};
     const auto pack = [&](SplitOrder each) {
+        if (size.image)
+            return PackImages(each, imageSource, capacity / kIsoSectorSize, false, firstImage)
+                .disks;
         return each == SplitOrder::kFolders
                    ? PackFolders(newSizes, newFolders, files.FolderParents(), capacity, firstUsed)
                          .disks
@@ -752,7 +814,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     std::string tooLarge;
     for (std::size_t k = 0; k < newFiles.size(); ++k) {
         disks[newFiles[k]] = chosen[k];
-        if (newSizes[k] > capacity && tooLarge.empty())
+        if (chosen[k] == kNoDisk && tooLarge.empty())
             tooLarge = JoinPath(source, files.RelativePath(newFiles[k]));
     }
     const std::int32_t lastNumber = layout.disks.empty() ? 0 : layout.disks.back().first;
@@ -761,7 +823,10 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     diskStart.exists = filling;
     diskStart.used = firstUsed;
     const std::int32_t estimate = EstimateDiskCount(newTotal, capacity);
-    const std::int32_t digits = layout.disks.empty() ? DiskNumberDigits(estimate) : layout.digits;
+    // The number of disks is known before the first is made: it gives the digits.
+    const std::int32_t digits = layout.disks.empty()
+                                    ? DiskCountDigits(std::max<std::int32_t>(CountDisks(chosen), 1))
+                                    : layout.digits;
 
     if (plan != nullptr) {
         *plan = SplitPlan{};
@@ -795,6 +860,17 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         }
         for (PlannedDisk& disk : plan->disks)
             disk.percentFull = LastDiskPercent(disk.bytesUsed, capacity);
+        if (size.image) {
+            plan->image = true;
+            const std::vector<std::uint64_t> sectors =
+                PackedImageSectors(imageSource, chosen, {}, firstImage);
+            for (std::size_t d = 0; d < plan->disks.size(); ++d) {
+                plan->disks[d].imageSectors =
+                    d < sectors.size() ? sectors[d] : (d == 0 ? firstImage : 0);
+                plan->disks[d].percentFull =
+                    LastDiskPercent(plan->disks[d].imageSectors * kIsoSectorSize, capacity);
+            }
+        }
         // A last disk with no room for any new file stays as it is, and out of the plan.
         if (filling && !plan->disks.empty() && plan->disks.front().fileCount == 0)
             plan->disks.erase(plan->disks.begin());

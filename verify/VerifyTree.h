@@ -27,6 +27,9 @@ struct VerifyRules {
     Layout layout = Layout::kCopy;
     // The bytes a disk of a split may hold, in 2048-byte blocks; 0: any.
     std::uint64_t diskCapacity = 0;
+    // With a capacity, each disk's ISO 9660 image (IsoImageSectors) must fit it too ("Image
+    // over the disk size: ").
+    bool diskImage = false;
     bool emptyFolders = false;  // a split holds the source's folders that hold nothing
     // Threads sharing each walk; the report is one thread's, line for line.
     unsigned workers = 1;

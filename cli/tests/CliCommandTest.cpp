@@ -1085,7 +1085,10 @@ TEST_F(CliTest, SizesReachTheRunInExactBytes) {
                                            {"bd-dl", 50050629632, 1},
                                            {"80", 80 * kMegabyte, 3},
                                            {"110M", 110 * kMegabyte, 2},
-                                           {"110MB", 110000000, 3}}) {
+                                           {"110MB", 110000000, 3},
+                                           {"2295104s", 4700372992, 1},
+                                           {"4.7G", 5046586572, 1},
+                                           {"4.7GB", 4700000000, 1}}) {
         const ProcessResult planned =
             Run({"split", "-n", "--json", Arg("src"), Arg("dst"), "--size", row.size});
         ASSERT_EQ(planned.exitCode, 0) << row.size << ": " << planned.err;
@@ -1096,7 +1099,7 @@ TEST_F(CliTest, SizesReachTheRunInExactBytes) {
     }
     ProcessResult result = Run({"split", "-n", Arg("src"), Arg("dst"), "--size", "cd"});
     EXPECT_EQ(Lines(result.out).at(1), "Planning folder " + Arg("src") + " to " + Arg("dst") +
-                                           " in disks of 737280000 bytes, order keep ...");
+                                           " in disks of cd, 360000 sectors, order keep ...");
 
     result = Run({"split", "-yq", Arg("src"), Arg("dst"), "--size", "110M"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
