@@ -86,6 +86,7 @@ class ImageDisks {
     std::int32_t Open() {
         counts_.emplace_back(source_.folderParents, source_.folderNames);
         withFiles_.emplace_back();
+        held_.push_back(0);
         const std::size_t disk = counts_.size() - 1;
         if (disk == 0 && !onFirst_.empty()) {
             // They are made whatever else goes there.
@@ -99,7 +100,7 @@ class ImageDisks {
     // Whether a disk holds nothing it was given (a disk filled on holds what it held).
     bool Fresh(std::int32_t disk) const {
         const auto d = static_cast<std::size_t>(disk);
-        return (d != 0 || firstSectors_ == 0) && withFiles_[d].empty();
+        return (d != 0 || firstSectors_ == 0) && held_[d] == 0;
     }
 
     // The files go onto the disk together where its image stays within the capacity.
@@ -124,6 +125,7 @@ class ImageDisks {
             return false;
         }
         image.Keep();
+        held_[d] += count;
         for (std::uint32_t folder : firsts) withFiles_[d].insert(folder);
         rooms_.Set(d, Limit(d) - sectors);
         return true;
@@ -147,6 +149,7 @@ class ImageDisks {
     std::uint64_t firstSectors_;
     std::vector<IsoImageCount> counts_;
     std::vector<std::unordered_set<std::uint32_t>> withFiles_;
+    std::vector<std::size_t> held_;  // files on each disk
     std::vector<std::vector<std::uint32_t>> emptyChildren_;
     std::vector<std::uint32_t> onFirst_;
     RoomTree rooms_;
