@@ -131,6 +131,13 @@ class ImageDisks {
         return true;
     }
 
+    // Whether the file alone goes onto an empty disk.
+    bool FitsAlone(std::uint32_t file) const {
+        IsoImageCount alone(source_.folderParents, source_.folderNames);
+        return alone.Try(source_.fileFolders[file], &source_.fileNames[file],
+                         source_.sizes[file]) <= capacity_;
+    }
+
     // The first disk from `from` on that may take need sectors of data.
     std::size_t FirstWithRoom(std::size_t from, std::uint64_t need) const {
         return rooms_.First(from, need, counts_.size());
@@ -164,7 +171,7 @@ void NextFit(ImageDisks& disks, const std::vector<std::uint32_t>& files,
             chosen[file] = open;
             continue;
         }
-        if (disks.Fresh(open)) continue;  // too large for any disk
+        if (disks.Fresh(open) || !disks.FitsAlone(file)) continue;  // too large for any disk
         open = disks.Open();
         if (disks.Take(open, &file, 1)) chosen[file] = open;
     }
@@ -177,7 +184,9 @@ void FirstFit(ImageDisks& disks, const std::vector<std::vector<std::uint32_t>>& 
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::vector<std::uint32_t>& group = groups[g];
         if (group.empty()) continue;
-        const std::uint64_t need = DataSectors(groupSizes[g]);
+        // A disk without a sector to spare is passed over: its records have little room left,
+        // and trying every full disk for each small file would cost the disks' number each.
+        const std::uint64_t need = DataSectors(groupSizes[g]) + 1;
         std::int32_t placed = -1;
         for (std::size_t d = disks.FirstWithRoom(0, need); d < disks.Count();
              d = disks.FirstWithRoom(d + 1, need)) {
@@ -300,8 +309,12 @@ std::vector<std::uint64_t> PackedImageSectors(const ImageSource& source,
     std::vector<std::uint64_t> sectors;
     for (std::size_t d = 0; d < trees.size(); ++d) {
         std::uint64_t image = IsoImageSectors(trees[d]);
-        if (d == 0 && firstSectors > 0)
-            image = image + firstSectors - std::min(image, kSharedImageSectors);
+        if (d == 0 && firstSectors > 0) {
+            // Nothing added: the disk stays as it is.
+            const bool added = !trees[d].files.empty() || trees[d].folderParents.size() > 1;
+            image =
+                added ? image + firstSectors - std::min(image, kSharedImageSectors) : firstSectors;
+        }
         sectors.push_back(image);
     }
     return sectors;
