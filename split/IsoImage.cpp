@@ -297,8 +297,11 @@ std::uint64_t IsoImageSectors(const DiskTree& tree, IsoMaster master) {
         variant == kGenisoimage ? Relocations(tree.folderParents) : std::vector<bool>(folders);
     const bool relocates = std::find(relocated.begin(), relocated.end(), true) != relocated.end();
     // One more pool for rr_moved.
-    std::vector<SortedPool> iso(folders + 1);
-    std::vector<SortedPool> continued(folders + 1);
+    // The folders' pools and, last, rr_moved's.
+    std::vector<SortedPool> iso(folders);
+    std::vector<SortedPool> continued(folders);
+    iso.emplace_back();
+    continued.emplace_back();
     std::vector<SortedPool> joliet(folders);
     Parts parts;
 
