@@ -331,12 +331,13 @@ SourceNames NamesOf(const SourceFiles& files) {
 }
 
 ImagePacking PackSourceImages(SplitOrder order, const SourceFiles& files, std::uint64_t capacity,
-                              bool emptyFolders, std::uint64_t firstSectors) {
-    const SourceNames names = NamesOf(files);
+                              bool emptyFolders, const SourceNames* names) {
+    const SourceNames own = names == nullptr ? NamesOf(files) : SourceNames{};
+    const SourceNames& taken = names == nullptr ? own : *names;
     return PackImages(
         order,
-        {files.Sizes(), files.FileFolders(), names.files, files.FolderParents(), names.folders},
-        capacity / kIsoSectorSize, emptyFolders, firstSectors);
+        {files.Sizes(), files.FileFolders(), taken.files, files.FolderParents(), taken.folders},
+        capacity / kIsoSectorSize, emptyFolders);
 }
 
 }  // namespace tessaline

@@ -45,15 +45,16 @@ std::vector<std::uint64_t> PackedImageSectors(const ImageSource& source,
 
 class SourceFiles;
 
-// PackImages over the collected files (their names kept), capacity in bytes.
-ImagePacking PackSourceImages(SplitOrder order, const SourceFiles& files, std::uint64_t capacity,
-                              bool emptyFolders, std::uint64_t firstSectors = 0);
-
 // The names of the collected files and folders, as ImageSource takes them.
 struct SourceNames {
     std::vector<std::string> files;
     std::vector<std::string> folders;
 };
 SourceNames NamesOf(const SourceFiles& files);
+
+// PackImages over the collected files (their names kept), capacity in bytes; names, where given,
+// are NamesOf(files) taken once for several packings.
+ImagePacking PackSourceImages(SplitOrder order, const SourceFiles& files, std::uint64_t capacity,
+                              bool emptyFolders, const SourceNames* names = nullptr);
 
 }  // namespace tessaline

@@ -68,11 +68,13 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
     plan.estimate = EstimateDiskCount(plan.totalBytes, plan.capacity);
     plan.tooLarge = files.TooLarge();
     std::vector<std::int32_t> chosen;
+    const SourceNames names = size.image ? NamesOf(files) : SourceNames{};
     std::int32_t* counts[] = {&plan.keepDiskCount, &plan.fewestDiskCount, &plan.foldersDiskCount};
     for (SplitOrder each : {SplitOrder::kKeep, SplitOrder::kFewest, SplitOrder::kFolders}) {
         FolderPacking packing;
         if (size.image) {
-            ImagePacking images = PackSourceImages(each, files, plan.capacity, emptyFolders);
+            ImagePacking images =
+                PackSourceImages(each, files, plan.capacity, emptyFolders, &names);
             packing.disks = std::move(images.disks);
             packing.spread = std::move(images.spread);
         } else if (each == SplitOrder::kFolders) {
@@ -95,7 +97,6 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
         plan.tooLarge.clear();
         for (std::size_t file = 0; file < chosen.size(); ++file)
             if (chosen[file] == kNoDisk) plan.tooLarge.push_back(files.RelativePath(file));
-        const SourceNames names = NamesOf(files);
         const std::vector<std::uint64_t> sectors = PackedImageSectors(
             {files.Sizes(), files.FileFolders(), names.files, files.FolderParents(), names.folders},
             chosen,
