@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace tessaline {
@@ -96,6 +96,20 @@ std::size_t UniqueLength(const Identifier& id) {
     return id.text.size() + std::min(id.mostBase, id.base + 3) - id.base;
 }
 
+// The same from the name alone, without making the identifier.
+std::size_t UniqueLength(std::string_view name, bool isFolder, bool levelThree) {
+    std::size_t dot = name.rfind('.');
+    if (dot == 0) dot = std::string_view::npos;
+    const std::size_t stem = dot == std::string_view::npos ? name.size() : dot;
+    const std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    const std::size_t ext = std::min<std::size_t>(extension, levelThree ? 30 : 3);
+    const std::size_t mostBase =
+        levelThree ? std::max<std::size_t>(31 - (ext == 0 && isFolder ? 0 : ext + 1), 1) : 8;
+    const std::size_t base = std::min(stem, mostBase);
+    const std::size_t length = base + (!isFolder || ext > 0 ? 1 + ext : 0) + (isFolder ? 0 : 2);
+    return length + std::min(mostBase, base + 3) - base;
+}
+
 // Rock Ridge's fields split into pieces of at most this much content each.
 constexpr std::uint64_t kFieldContent = 250;
 std::uint64_t FieldBytes(std::uint64_t content) {
@@ -135,19 +149,21 @@ Record GenisoimageRecord(std::uint64_t identifier, std::uint64_t nameBytes, bool
                          std::uint64_t linkContent, std::uint64_t extra) {
     constexpr std::uint64_t kBudget = 156;
     const std::uint64_t base = kRecordBase + identifier + (identifier % 2 == 0 ? 1 : 0);
-    std::vector<Field> fields = {{5, 0}};
-    if (nameBytes > 0) fields.push_back({FieldBytes(nameBytes), nameBytes});
-    fields.push_back({36, 0});
-    if (link) fields.push_back({FieldBytes(linkContent), linkContent});
-    fields.push_back({26, 0});
-    if (extra > 0) fields.push_back({extra, 0});
+    Field fields[6];
+    std::size_t count = 0;
+    fields[count++] = {5, 0};
+    if (nameBytes > 0) fields[count++] = {FieldBytes(nameBytes), nameBytes};
+    fields[count++] = {36, 0};
+    if (link) fields[count++] = {FieldBytes(linkContent), linkContent};
+    fields[count++] = {26, 0};
+    if (extra > 0) fields[count++] = {extra, 0};
     std::uint64_t whole = 0;
-    for (const Field& field : fields) whole += field.bytes;
+    for (std::size_t i = 0; i < count; ++i) whole += fields[i].bytes;
     if (whole <= kBudget) return {Even(base + whole), 0};
     Record record;
     std::uint64_t used = 0;
     std::size_t i = 0;
-    for (; i < fields.size(); ++i) {
+    for (; i < count; ++i) {
         if (used + fields[i].bytes <= kBudget) {
             used += fields[i].bytes;
             continue;
@@ -161,7 +177,7 @@ Record GenisoimageRecord(std::uint64_t identifier, std::uint64_t nameBytes, bool
         }
         break;
     }
-    for (; i < fields.size(); ++i) record.continued += fields[i].bytes;
+    for (; i < count; ++i) record.continued += fields[i].bytes;
     record.length = Even(base + used + kContinuation);
     return record;
 }
@@ -330,12 +346,18 @@ std::uint64_t IsoImageSectors(const DiskTree& tree, IsoMaster master) {
         joliet[file.folder].records.emplace_back(file.name,
                                                  Extents(file.size) * JolietRecord(file.name));
     }
-    std::map<std::pair<std::uint32_t, std::string>, std::size_t> seen;
-    for (const Entry& entry : entries) ++seen[{entry.folder, entry.id.text}];
+    // By folder and identifier: the folder's number in front, which no identifier holds.
+    const auto key = [](const Entry& entry) {
+        return std::string(reinterpret_cast<const char*>(&entry.folder), sizeof entry.folder) +
+               entry.id.text;
+    };
+    std::unordered_map<std::string, std::size_t> seen;
+    seen.reserve(entries.size());
+    for (const Entry& entry : entries) ++seen[key(entry)];
 
     const auto add = [&](std::uint32_t pool, const Entry& entry, std::uint64_t extra) {
         const std::uint64_t identifier =
-            seen[{entry.folder, entry.id.text}] > 1 ? UniqueLength(entry.id) : entry.id.text.size();
+            seen[key(entry)] > 1 ? UniqueLength(entry.id) : entry.id.text.size();
         const Record record =
             RecordOf(variant, identifier, entry.nameBytes, entry.link, entry.linkContent, extra);
         for (std::uint64_t e = 0; e < entry.extents; ++e) {
@@ -418,8 +440,7 @@ void IsoImageCount::AddRecords(std::uint32_t folder, const std::string& name, bo
     for (int v = 0; v < kVariants; ++v) {
         if (moved && v != kGenisoimage) continue;
         const bool placeholder = place == Place::kPlaceholder && v == kGenisoimage;
-        const Identifier id = IsoIdentifierOf(name, isFolder, LevelThree(v));
-        const std::uint64_t identifier = UniqueLength(id);
+        const std::uint64_t identifier = UniqueLength(name, isFolder, LevelThree(v));
         const std::uint64_t extra = placeholder ? 12 : place == Place::kMoved ? 4 : 0;
         const Record record = RecordOf(v, identifier, name.size(), false, 0, extra);
         for (std::uint64_t e = 0; e < extents; ++e) {
