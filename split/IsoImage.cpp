@@ -277,7 +277,8 @@ std::vector<bool> Relocations(const std::vector<std::uint32_t>& parents) {
 // Records in the order a program writes them, packed next-fit; the count allows a sector for
 // an order that differs from this one, never more than any order can need.
 struct SortedPool {
-    std::vector<std::pair<std::string, std::uint64_t>> records;
+    // Keys are the tree's names and the entries' identifiers, which outlive the pool.
+    std::vector<std::pair<std::string_view, std::uint64_t>> records;
     std::uint64_t Sectors() {
         std::sort(records.begin(), records.end());
         std::uint64_t bytes = 0;
@@ -346,12 +347,13 @@ std::uint64_t IsoImageSectors(const DiskTree& tree, IsoMaster master) {
         joliet[file.folder].records.emplace_back(file.name,
                                                  Extents(file.size) * JolietRecord(file.name));
     }
-    // By folder and identifier: the folder's number in front, which no identifier holds.
+    // By a hash of folder and identifier: two that meet by chance count as made unique, which
+    // only makes the count larger.
     const auto key = [](const Entry& entry) {
-        return std::string(reinterpret_cast<const char*>(&entry.folder), sizeof entry.folder) +
-               entry.id.text;
+        return std::hash<std::string_view>()(entry.id.text) ^
+               (std::uint64_t{entry.folder} * 0x9E3779B97F4A7C15ull);
     };
-    std::unordered_map<std::string, std::size_t> seen;
+    std::unordered_map<std::uint64_t, std::size_t> seen;
     seen.reserve(entries.size());
     for (const Entry& entry : entries) ++seen[key(entry)];
 
@@ -362,7 +364,8 @@ std::uint64_t IsoImageSectors(const DiskTree& tree, IsoMaster master) {
             RecordOf(variant, identifier, entry.nameBytes, entry.link, entry.linkContent, extra);
         for (std::uint64_t e = 0; e < entry.extents; ++e) {
             iso[pool].records.emplace_back(entry.id.text, record.length);
-            continued[pool].records.emplace_back(entry.id.text, record.continued);
+            if (record.continued > 0)
+                continued[pool].records.emplace_back(entry.id.text, record.continued);
         }
         return identifier;
     };
@@ -383,10 +386,8 @@ std::uint64_t IsoImageSectors(const DiskTree& tree, IsoMaster master) {
     }
     parts.isoPathTable += PathTableEntry(1);
     parts.jolietPathTable += PathTableEntry(1);
-    if (relocates) {
-        const Entry moved{0, IsoIdentifierOf("rr_moved", true, false), 8, false, 0, 1, 0};
-        parts.isoPathTable += PathTableEntry(add(0, moved, 0));
-    }
+    const Entry moved{0, IsoIdentifierOf("rr_moved", true, false), 8, false, 0, 1, 0};
+    if (relocates) parts.isoPathTable += PathTableEntry(add(0, moved, 0));
     if (variant != kGenisoimage) continued[0].records.emplace_back("", kExtensionsReference);
 
     for (std::size_t f = 0; f <= folders; ++f) {
