@@ -76,6 +76,13 @@ const CommandName& NameOf(Command command) {
     return kCommands[0];
 }
 
+// The word of the usage that stands for the folder at: "SRC" or "DST".
+std::string FolderWord(const std::string& usage, std::size_t at) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < at; ++i) start = usage.find(' ', start) + 1;
+    return usage.substr(start, usage.find(' ', start) - start);
+}
+
 bool Fail(std::string& error, const std::string& text) {
     error = text;
     return false;
@@ -141,7 +148,7 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     const std::string& argument = arguments[i];
     const std::string command = NameOf(line.command).name;
     const auto onlyFor = [&](bool allowed) {
-        return allowed ? true : Fail(error, "option " + argument + " is not one of " + command);
+        return allowed ? true : Fail(error, command + " does not take " + argument);
     };
     const auto once = [&](bool& given, const std::string& name) {
         if (given) return Fail(error, "option " + name + " given more than once");
@@ -186,6 +193,11 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         line.continues = true;
         return true;
     }
+    if (argument == "--force") {
+        if (!onlyFor(line.command == Command::kClean)) return false;
+        line.force = true;
+        return true;
+    }
     if (argument == "--add" || argument == "--fill-last") {
         if (!onlyFor(line.command == Command::kSplit)) return false;
         (argument == "--add" ? line.add : line.fillLast) = true;
@@ -227,8 +239,9 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     }
     if (TakeValue(arguments, i, "--order", value, missing)) {
         if (!onlyFor(line.command == Command::kSplit)) return false;
-        if (missing || (value != "keep" && value != "fewest" && value != "folders"))
-            return Fail(error, "--order takes keep, fewest or folders");
+        if (missing) return Fail(error, "--order needs keep, fewest or folders");
+        if (value != "keep" && value != "fewest" && value != "folders")
+            return Fail(error, "--order takes keep, fewest or folders, not \"" + value + "\"");
         if (!once(seen.order, "--order")) return false;
         line.order = value == "keep"     ? SplitOrder::kKeep
                      : value == "fewest" ? SplitOrder::kFewest
@@ -242,8 +255,9 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
     }
     if (TakeValue(arguments, i, "--layout", value, missing)) {
         if (!onlyFor(line.command == Command::kVerify)) return false;
-        if (missing || (value != "copy" && value != "split"))
-            return Fail(error, "--layout takes copy or split");
+        if (missing) return Fail(error, "--layout needs copy or split");
+        if (value != "copy" && value != "split")
+            return Fail(error, "--layout takes copy or split, not \"" + value + "\"");
         if (!once(seen.layout, "--layout")) return false;
         line.layoutGiven = true;
         line.layout = value == "copy" ? Layout::kCopy : Layout::kSplit;
@@ -388,6 +402,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
         return Fail(error, std::string(command->name) + " takes " + command->folderUsage +
                                (line.folders.size() < command->folderCount ? ", too few folders"
                                                                            : ", too many folders"));
+    // An empty variable in a script names no folder: the jobs would refuse it only after a
+    // question.
+    for (std::size_t at = 0; at < line.folders.size(); ++at)
+        if (line.folders[at].empty())
+            return Fail(error, FolderWord(command->folderUsage, at) + " is an empty name");
     if (line.command == Command::kSplit && !line.sizeGiven)
         return Fail(error, "split needs --size SIZE");
     // A medium or a number of sectors is a disc: its disks count as the images they master to.
@@ -406,6 +425,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
     return true;
 }
 
+std::string TryHelpText(Command command) {
+    const std::string named =
+        command == Command::kNone ? "" : std::string(NameOf(command).name) + " ";
+    return "Try 'tessaline " + named + "--help' for more information.";
+}
+
 std::string UsageText(Command command) {
     switch (command) {
         case Command::kCopy:
@@ -418,7 +443,7 @@ std::string UsageText(Command command) {
                    "\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
-                   "  -q, --quiet    no progress display\n"
+                   "  -q, --quiet    nothing but alerts and questions\n"
                    "  -v, --verbose  a line for each link made\n"
                    "  -n, --dry-run  make nothing and ask nothing: count the folders and links\n"
                    "                 the copy would make, or show the refusal it would meet\n"
@@ -456,7 +481,7 @@ std::string UsageText(Command command) {
                    "                   bd    12219392 sectors   25025314816 bytes\n"
                    "                   bd-dl 24438784 sectors   50050629632 bytes\n"
                    "  --image iso    count each disk as the ISO 9660 image genisoimage or\n"
-                   "                 xorriso masters from it (-J -R -joliet-long), the\n"
+                   "                 xorriso masters from it with Rock Ridge and Joliet, the\n"
                    "                 default for a medium or sectors; --image none counts\n"
                    "                 the files' blocks alone, the default for other sizes\n"
                    "  --order keep   fill the disks in the order of the walk (the default):\n"
@@ -482,7 +507,7 @@ std::string UsageText(Command command) {
                    "  --json         with --plan: the plan as JSON, with every disk's files\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
-                   "  -q, --quiet    no progress display\n"
+                   "  -q, --quiet    nothing but alerts and questions\n"
                    "  -v, --verbose  a line for each link made (with --plan: that it would make)\n"
                    "  --continue     finish the disks of a run that stopped: the links it made\n"
                    "                 are kept, a name taken by anything else is refused\n"
@@ -497,17 +522,19 @@ std::string UsageText(Command command) {
                    "         tessaline split --yes ~/photos /srv/dvd --size dvd\n";
         case Command::kClean:
             return "Usage: tessaline clean [--yes|--no] [--quiet] [--verbose] [--dry-run]\n"
-                   "                       [--jobs N] DST\n"
+                   "                       [--force] [--jobs N] DST\n"
                    "\n"
                    "Deletes everything inside DST after a question; DST itself stays. A link\n"
                    "inside it is removed as the link it is, never followed. The root folder of\n"
-                   "a drive is refused.\n"
+                   "a drive is refused. A file whose data has no other link is nobody's copy:\n"
+                   "the clean stops before it, having deleted only files linked elsewhere too.\n"
                    "\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
-                   "  -q, --quiet    no progress display\n"
+                   "  -q, --quiet    nothing but alerts and questions\n"
                    "  -v, --verbose  a line for each file and folder deleted\n"
                    "  -n, --dry-run  delete nothing and ask nothing: count what would go\n"
+                   "  --force        delete files whose data has no other link too\n"
                    "  -j, --jobs N   work in N threads, each taking a folder at a time (1 to\n"
                    "                 256; by default one for each processor, at most 8, and\n"
                    "                 on Windows 1)\n"
@@ -533,7 +560,7 @@ std::string UsageText(Command command) {
                    "                       2048-byte blocks (as split takes it), and by\n"
                    "                       image no larger image (--image as split has it)\n"
                    "  --empty-folders      a split holds SRC's folders that hold nothing\n"
-                   "  -q, --quiet          no progress display\n"
+                   "  -q, --quiet          nothing but alerts and questions\n"
                    "  -j, --jobs N         read in N threads (1 to 256; by default one for\n"
                    "                       each processor, at most 8, and on Windows 1)\n"
                    "  -h, --help           this text\n"
@@ -553,8 +580,8 @@ std::string UsageText(Command command) {
            "\n"
            "'tessaline help COMMAND' or 'tessaline COMMAND --help' tells the options of a\n"
            "command; 'tessaline --version' the version.\n"
-           "Exit status: 0 done, 1 refused or failed, 2 bad arguments, 128 + the signal's\n"
-           "number when stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129).\n"
+           "Exit status: 0 done, 1 refused or failed, 2 bad arguments. Stopped by SIGINT,\n"
+           "SIGTERM or SIGHUP, it ends by the signal (a shell shows 130, 143, 129).\n"
            "\n"
            "Example: tessaline split --plan ~/photos /srv/dvd --size dvd\n";
 }

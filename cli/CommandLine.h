@@ -47,6 +47,7 @@ struct CommandLine {
     bool dryRun = false;     // -n / --dry-run of copy and clean
     bool verbose = false;    // -v / --verbose: a line for each link and each deletion
     bool continues = false;  // --continue: finish the layout of a run that stopped
+    bool force = false;      // clean --force: files whose data has no other link go too
     // --jobs / -j: the threads a command works in; 0 when not given (the platform's default).
     unsigned jobs = 0;
 };
@@ -74,5 +75,9 @@ std::string MediumOf(const std::string& text);
 // The usage of a command, or the overview of all of them for Command::kNone; ends in a line
 // break.
 std::string UsageText(Command command);
+
+// The line after a usage error, as GNU tools word it: "Try 'tessaline split --help' for more
+// information."; without a command, 'tessaline --help'. No line break.
+std::string TryHelpText(Command command);
 
 }  // namespace tessaline::cli

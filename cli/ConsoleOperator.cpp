@@ -32,6 +32,18 @@ void WriteLine(std::FILE* stream, const std::string& text) {
     WriteToStream(stream, ConsoleText(text) + "\n");
 }
 
+// An alert with the system's words below its context, as a box shows it, becomes one line as a
+// terminal's user knows it from other tools: "context: words".
+std::string OneLineAlert(const std::string& text) {
+    const std::size_t gap = text.find("\r\n\r\n");
+    if (gap == std::string::npos) return text;
+    std::string words = text.substr(gap + 4);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+        words.pop_back();
+    if (words.empty()) return text.substr(0, gap);
+    return text.substr(0, gap) + ": " + words;
+}
+
 std::string Lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -70,6 +82,12 @@ std::string WriteFailures() {
 }
 
 void ConsoleOperator::AppendLog(const std::string& line) {
+    if (!quiet_) AppendAsked(line);
+}
+
+void ConsoleOperator::AppendAsked(const std::string& line) {
+    if (line.empty() && !lineShown_) return;
+    lineShown_ = true;
     progress_.Hide();
     WriteLine(stdout, line);
 }
@@ -80,7 +98,20 @@ void ConsoleOperator::ShowAlert(const std::string& text) {
         return;
     }
     progress_.Hide();
-    WriteLine(stderr, "tessaline: " + text);
+    WriteLine(stderr, "tessaline: " + OneLineAlert(text));
+}
+
+void ConsoleOperator::ShowDetailedAlert(const std::string& text, const AlertDetail& detail) {
+    std::string line = text;
+    if (!line.empty() && line.back() == '.') line.pop_back();
+    if (!detail.path.empty()) line += ": " + ShownPath(detail.path);
+    std::string reason = detail.reason;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    if (!reason.empty()) line += ": " + reason;
+    if (!detail.nextStep.empty()) line += "; " + detail.nextStep;
+    ShowAlert(line + ".");
 }
 
 void ConsoleOperator::ShowInterrupted() {

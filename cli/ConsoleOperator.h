@@ -21,11 +21,19 @@ class ConsoleOperator : public Operator {
         std::function<bool()> stopped = [] { return false; })
         : answer_(answer), quiet_(quiet), progress_(progress), stopped_(std::move(stopped)) {}
 
+    // On standard output, unless quiet. The dialog's log opens each run with an empty line, to
+    // stand apart from the run before: on the console there is none before, and an empty line
+    // before any other is left out.
     void AppendLog(const std::string& line) override;
+    // A line that an option asked for (--verbose, --plan's table): shown even when quiet.
+    void AppendAsked(const std::string& line);
     // On standard error, after "tessaline: ". Once the run was asked to stop, an alert is the
     // job's word on a step it was refused for that: "Interrupted." stands for the first, and
     // none follows.
     void ShowAlert(const std::string& text) override;
+    // text, its closing period giving way to ": " and the path, ": " and the reason, "; " and
+    // the next step, in one line.
+    void ShowDetailedAlert(const std::string& text, const AlertDetail& detail) override;
     // "Interrupted." as an alert, unless it was shown already.
     void ShowInterrupted();
     // With --yes the consenting button (shown unless quiet), with --no the refusing one (shown),
@@ -43,6 +51,7 @@ class ConsoleOperator : public Operator {
     ProgressDisplay& progress_;
     std::function<bool()> stopped_;
     bool interruptedShown_ = false;
+    bool lineShown_ = false;  // on standard output
 };
 
 // A text for the console: the jobs' CR LF line breaks become the stream's own.

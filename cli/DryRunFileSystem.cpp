@@ -166,10 +166,10 @@ bool DryRunFileSystem::GetFileIdentity(const std::string& path, FileIdentity& id
     return Succeed();
 }
 
-FileSystem::FolderHandle DryRunFileSystem::OpenFolder(const std::string& path) {
+FileSystem::FolderHandle DryRunFileSystem::OpenFolder(const std::string& path, bool followLink) {
     const auto made = madePaths_.find(WithoutClosingBackslash(path));
     if (made != madePaths_.end()) return Hold(made->second);
-    return Taken(Pass().OpenFolder(path));
+    return Taken(Pass().OpenFolder(path, followLink));
 }
 
 FileSystem::FolderHandle DryRunFileSystem::OpenSubfolder(FolderHandle folder,
@@ -247,7 +247,9 @@ bool DryRunFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& 
     return Fail(kErrorFileNotFound);
 }
 
-HostVolume DryRunFileSystem::CheckHostVolume(const std::string& source, const std::string& target) {
+HostVolume DryRunFileSystem::CheckHostVolume(FolderHandle source, FolderHandle target) {
+    // A folder made here lies on the volume it was made on: its nearest folder there stands in.
+    if (heldMade_.count(source) != 0 || heldMade_.count(target) != 0) return HostVolume::kSame;
     return Pass().CheckHostVolume(source, target);
 }
 

@@ -35,7 +35,7 @@ class DryRunFileSystem : public FileSystem {
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
     bool ResolvePath(const std::string& path, std::string& resolved) override;
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
-    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override;
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override;
     void CloseFolder(FolderHandle folder) override;
@@ -49,7 +49,7 @@ class DryRunFileSystem : public FileSystem {
     bool GetFolderIdentity(FolderHandle folder, FileIdentity& identity) override;
     bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                           FileIdentity& identity) override;
-    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override;
+    HostVolume CheckHostVolume(FolderHandle source, FolderHandle target) override;
 
   private:
     // A folder made here, by its number.

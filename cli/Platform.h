@@ -19,12 +19,15 @@ unsigned DefaultJobs();
 // A folder as typed, in the form the jobs take: on a POSIX host made absolute against the
 // working folder, resolved on its text and spelled as a drive path; on Windows as typed. An
 // empty text stays empty, for the jobs to refuse. False for a text that names no folder of the
-// host unambiguously (a POSIX name holding a backslash, or a last one ending in a blank).
-bool FolderTextFromTyped(const std::string& typed, std::string& folderText);
+// host unambiguously (a POSIX name holding a backslash, or a last one ending in a blank), or,
+// with failure set to the alert, when the working folder could not be read.
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText, std::string& failure);
 
-// A path of the jobs as the person is shown it: the host's own form on a POSIX host.
+// A path of the jobs as the person is shown it: the host's own form on a POSIX host, where a
+// backslash within a name stays one (ConsoleShown then escapes it).
 std::string ShownPathText(const std::string& path);
-// A path below a folder, its names joined with backslashes, as the person is shown it.
+// A path below a folder, its names joined with backslashes, as the person is shown it: on a
+// POSIX host joined with slashes, each name as the host spells it.
 std::string ShownRelativePath(const std::string& relative);
 
 bool StandardInputIsTerminal();
@@ -51,6 +54,10 @@ class StopSignals {
 // The number of the first stop signal that came (SIGINT for Ctrl-C and Ctrl-Break); 0 while none
 // did.
 int StopSignal();
+
+// Ends the process by the signal, its default action restored, so that a shell loop or a parent
+// sees the stop as the signal's (POSIX); returns on Windows, where the exit status tells it.
+void EndBySignal(int signal);
 
 // The console set up for the program's narrow texts while the object lives (Windows: the
 // console's code pages, put back at the end).

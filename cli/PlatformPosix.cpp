@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "cli/HostPathText.h"
@@ -81,6 +83,15 @@ StopSignals::~StopSignals() {
 
 int StopSignal() { return stopSignal.load(); }
 
+void EndBySignal(int signal) {
+    SetDisposition(signal, SIG_DFL);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return PosixFileSystem::ForHostPaths(); }
 
 unsigned DefaultJobs() {
@@ -94,14 +105,18 @@ unsigned DefaultJobs() {
                                                            : kMostDefaultJobs;
 }
 
-bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText, std::string& failure) {
     folderText.clear();
     if (typed.empty()) return true;
     if (typed.find('\\') != std::string::npos) return false;
     std::string working;
     if (typed[0] != '/') {
         char buffer[4096];
-        if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
+        if (::getcwd(buffer, sizeof buffer) == nullptr) {
+            failure =
+                "Unable to find the working folder for " + typed + ": " + std::strerror(errno);
+            return false;
+        }
         working = buffer;
     }
     folderText = DriveTextFromHostPath(AbsoluteHostPath(typed, working));
@@ -115,9 +130,9 @@ bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
 std::string ShownPathText(const std::string& path) { return HostPathFromDriveText(path); }
 
 std::string ShownRelativePath(const std::string& relative) {
+    // The host paths' own swap: a slash within a name of the jobs is a backslash of the host's.
     std::string shown = relative;
-    for (char& c : shown)
-        if (c == '\\') c = '/';
+    for (char& c : shown) c = c == '\\' ? '/' : c == '/' ? '\\' : c;
     return shown;
 }
 

@@ -39,9 +39,11 @@ StopSignals::~StopSignals() { SetConsoleCtrlHandler(NoteStop, FALSE); }
 
 int StopSignal() { return stopSignal.load(); }
 
+void EndBySignal(int) {}
+
 std::unique_ptr<FileSystem> MakeProgramFileSystem() { return std::make_unique<Win32FileSystem>(); }
 
-bool FolderTextFromTyped(const std::string& typed, std::string& folderText) {
+bool FolderTextFromTyped(const std::string& typed, std::string& folderText, std::string&) {
     folderText = typed;
     return true;
 }

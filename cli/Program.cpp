@@ -15,7 +15,6 @@
 #include "cli/Platform.h"
 #include "cli/Progress.h"
 #include "cli/ReportingFileSystem.h"
-#include "cli/RootFolder.h"
 #include "cli/ShownText.h"
 #include "cli/StoppingFileSystem.h"
 #include "copy/CopyTree.h"
@@ -76,8 +75,10 @@ class Run {
         std::vector<std::string> folders;
         for (const std::string& typed : line_.folders) {
             std::string folder;
-            if (!FolderTextFromTyped(typed, folder)) {
-                op_.ShowAlert("Invalid folder name: " + ConsoleShown(typed));
+            std::string failure;
+            if (!FolderTextFromTyped(typed, folder, failure)) {
+                op_.ShowAlert(failure.empty() ? "Invalid folder name: " + ConsoleShown(typed)
+                                              : ConsoleShown(failure));
                 return kExitFailed;
             }
             folders.push_back(folder);
@@ -85,7 +86,7 @@ class Run {
         if (Dispatch(folders)) return kExitDone;
         // A run that ended before the signal could stop it stands as it ended.
         const int signal = StopSignal();
-        if (signal == 0) return kExitFailed;
+        if (signal == 0) return failedExit_;
         op_.ShowInterrupted();
         return 128 + signal;
     }
@@ -95,35 +96,37 @@ class Run {
         switch (line_.command) {
             case Command::kCopy:
                 if (line_.dryRun) return DryCopy(folders[0], folders[1]);
-                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_);
+                return RunCopyCommand(counting_, op_, folders[0], folders[1], Start(), jobs_,
+                                      ClosingVerify(Layout::kCopy));
             case Command::kSplit: {
                 if (line_.plan) return Plan(folders[0], folders[1]);
                 SplitState state;
                 if (line_.add)
                     return RunSplitAddCommand(counting_, op_, folders[0], folders[1],
                                               SplitSize::Bytes(line_.capacity, line_.image), state,
-                                              line_.order, line_.fillLast);
+                                              line_.order, line_.fillLast, nullptr,
+                                              ClosingVerify(Layout::kSplit));
                 SplitOptions options;
                 options.checks = SplitChecks::kFirst;
                 options.emptyFolders =
                     line_.emptyFolders ? EmptyFolders::kMade : EmptyFolders::kLeft;
                 options.start = Start();
                 options.workers = jobs_;
+                options.closingCheck = ClosingVerify(Layout::kSplit);
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
                                        SplitSize::Bytes(line_.capacity, line_.image), state,
                                        line_.order, options);
             }
             case Command::kClean: {
-                const std::string target = Normalized(folders[0]);
+                CleanOptions options;
+                options.purge.workers = jobs_;
+                options.purge.lastLinks = line_.force ? LastLinks::kDeleted : LastLinks::kKept;
+                options.checksFirst = true;
                 // With --yes in a script, an empty variable or a mistyped path must not empty a
                 // whole drive: its root, under any spelling, is refused before the question.
-                if (IsDriveRoot(*fs_, target)) {
-                    op_.ShowAlert("Cannot clean the root folder " + op_.ShownPath(target) +
-                                  ": name a folder inside it.");
-                    return false;
-                }
-                if (line_.dryRun) return DryClean(target);
-                return RunCleanCommand(counting_, op_, folders[0], "", jobs_);
+                options.refusesRoot = true;
+                if (line_.dryRun) return DryClean(Normalized(folders[0]), options);
+                return RunCleanCommand(counting_, op_, folders[0], "", options);
             }
             case Command::kVerify: {
                 VerifyRules rules;
@@ -133,12 +136,31 @@ class Run {
                 rules.diskImage = line_.image;
                 rules.emptyFolders = line_.emptyFolders;
                 rules.workers = jobs_;
-                return RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
+                const VerifyOutcome outcome =
+                    RunVerifyCommand(stopping_, op_, folders[0], folders[1], rules);
+                if (outcome == VerifyOutcome::kUnread) failedExit_ = kExitUnread;
+                return outcome == VerifyOutcome::kMatches;
             }
             case Command::kNone:
                 break;
         }
         return false;
+    }
+
+    // A run that finished a layout made before ends with verify's check of all of it: what it
+    // kept and what it made must read as one layout.
+    ClosingCheck ClosingVerify(Layout layout) {
+        if (!line_.continues && !line_.add) return {};
+        return [this, layout](const TopFolders& tops) {
+            VerifyRules rules;
+            rules.layoutGiven = true;
+            rules.layout = layout;
+            rules.diskCapacity = layout == Layout::kSplit ? line_.capacity : 0;
+            rules.emptyFolders = line_.emptyFolders;
+            rules.workers = jobs_;
+            rules.staleKept = line_.add;
+            return VerifyLayout(counting_, op_, tops, rules) == VerifyOutcome::kMatches;
+        };
     }
 
     LayoutStart Start() const {
@@ -149,11 +171,11 @@ class Run {
     bool DryCopy(const std::string& sourceText, const std::string& targetText) {
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
-        if (!CheckFolderPair(counting_, op_, source, target)) return false;
-        op_.AppendLog("");
+        TopFolders tops;
+        if (!CheckFolderPair(counting_, op_, source, target, tops)) return false;
         op_.AppendLog("Dry run of copying folder " + op_.ShownPath(source) + " to " +
                       op_.ShownPath(target) + " ...");
-        const bool copied = CopyTree(counting_, op_, source, target, Start());
+        const bool copied = CopyTree(counting_, op_, tops, Start());
         const std::string made =
             Counted(foldersMade_, "folder") + " and " + Counted(links_, "link");
         op_.AppendLog(copied ? "Would make " + made + "."
@@ -161,14 +183,20 @@ class Run {
         return copied;
     }
 
-    // Clean's checks and walk likewise; the root was refused already.
-    bool DryClean(const std::string& target) {
-        if (!IsValidFolderName(op_, target)) return false;
-        op_.AppendLog("");
+    // Clean's checks and walk likewise. With --force the files whose data has no other link are
+    // counted; without, the run stops at the first, as the real one would.
+    bool DryClean(const std::string& target, CleanOptions options) {
+        HeldFolder held;
+        std::uint32_t openError = 0;
+        if (!HoldCleanTarget(counting_, op_, target, options, held, openError)) return false;
         op_.AppendLog("Dry run of cleaning data from folder " + op_.ShownPath(target) + " ...");
-        const bool cleaned = PurgeFolderContents(counting_, op_, target);
-        const std::string deleted =
-            Counted(filesDeleted_, "file") + " and " + Counted(foldersDeleted_, "folder");
+        std::uint64_t lastLinks = 0;
+        if (line_.force) options.purge.lastLinks = LastLinks::kCounted;
+        const bool cleaned = PurgeFolderContents(counting_, op_, held, options.purge, &lastLinks);
+        std::string deleted = Counted(filesDeleted_, "file");
+        if (line_.force)
+            deleted += " (" + std::to_string(lastLinks) + " of them the only link of their data)";
+        deleted += " and " + Counted(foldersDeleted_, "folder");
         op_.AppendLog(cleaned ? "Would delete " + deleted + "."
                               : "Would fail after deleting " + deleted + ".");
         return cleaned;
@@ -193,7 +221,7 @@ class Run {
                 verb = line_.dryRun ? "Would delete folder: " : "Deleted folder: ";
                 break;
         }
-        if (line_.verbose) op_.AppendLog(verb + op_.ShownPath(path));
+        if (line_.verbose) op_.AppendAsked(verb + op_.ShownPath(path));
     }
 
     bool Plan(const std::string& sourceText, const std::string& targetText) {
@@ -231,12 +259,11 @@ class Run {
                                   [this, &target](const std::string& relative) {
                                       return op_.ShownPath(JoinPath(target, relative));
                                   }};
-            op_.AppendLog("");
-            for (const std::string& line : PlanTable(plan, paths)) op_.AppendLog(line);
+            for (const std::string& line : PlanTable(plan, paths)) op_.AppendAsked(line);
             if (line_.verbose)
                 for (const PlannedDisk& disk : plan.disks)
                     for (const std::string& file : disk.files)
-                        op_.AppendLog(
+                        op_.AppendAsked(
                             "Would link: " +
                             op_.ShownPath(JoinPath(JoinPath(target, disk.folderName), file)));
         }
@@ -252,21 +279,20 @@ class Run {
         const std::uint64_t done = steps_.fetch_add(1, std::memory_order_relaxed) + 1;
         const std::unique_lock<std::mutex> lock(progressMutex_, std::try_to_lock);
         if (!lock.owns_lock()) return;
-        const std::uint64_t listed = listed_.load(std::memory_order_relaxed);
         if (!started_) {
-            progress_.Start(listed);
+            // Split lists its whole source before its first link: its total is what that
+            // listing found. Copy and Clean list as they go, and a total would only be a
+            // guess: they show the count and the rate.
+            progress_.Start(
+                line_.command == Command::kSplit ? listed_.load(std::memory_order_relaxed) : 0);
             started_ = true;
-        } else if (line_.command != Command::kSplit) {
-            // Split lists its whole source before its first link, and again as it places: its
-            // total is what the first listing found. Copy and Clean list as they go, and their
-            // total grows.
-            progress_.SetTotal(listed);
         }
         progress_.AdvanceTo(done);
     }
 
     void Listed() {
-        if (progress_.Enabled()) listed_.fetch_add(1, std::memory_order_relaxed);
+        if (progress_.Enabled() && line_.command == Command::kSplit)
+            listed_.fetch_add(1, std::memory_order_relaxed);
     }
 
     const CommandLine& line_;
@@ -286,14 +312,15 @@ class Run {
     std::uint64_t links_ = 0;
     std::uint64_t filesDeleted_ = 0;
     std::uint64_t foldersDeleted_ = 0;
+    int failedExit_ = kExitFailed;  // the status of a run that failed by itself
 };
 
 int RunCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(arguments, line, error)) {
-        WriteToStream(stderr,
-                      "tessaline: " + ConsoleShown(error) + "\n\n" + UsageText(line.command));
+        WriteToStream(
+            stderr, "tessaline: " + ConsoleShown(error) + "\n" + TryHelpText(line.command) + "\n");
         return kExitBadArguments;
     }
     if (line.version) {
@@ -316,10 +343,14 @@ int RunProgram(const std::vector<std::string>& arguments) {
     // What could not be written is a failure, whatever the command did.
     WriteToStream(stdout, "");
     const std::string failures = WriteFailures();
-    if (failures.empty()) return status;
-    std::fputs(failures.c_str(), stderr);
-    std::fflush(stderr);
-    return kExitFailed;
+    if (!failures.empty()) {
+        std::fputs(failures.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    // A stopped run dies by its signal, so that a loop in a shell stops too.
+    const int signal = StopSignal();
+    if (signal != 0 && status == 128 + signal) EndBySignal(signal);
+    return failures.empty() ? status : kExitFailed;
 }
 
 }  // namespace tessaline::cli

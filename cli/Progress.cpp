@@ -8,9 +8,10 @@ namespace tessaline::cli {
 
 namespace {
 
-constexpr std::size_t kBarWidth = 24;
 constexpr std::size_t kNarrowestBar = 5;
 constexpr std::size_t kDefaultColumns = 80;
+
+std::size_t Digits(std::uint64_t value) { return std::to_string(value).size(); }
 
 }  // namespace
 
@@ -24,8 +25,15 @@ std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t 
     std::string line = words;
     // The brackets and the two blanks after them.
     const std::size_t frame = 4;
-    if (total > 0 && room >= words.size() + frame + kNarrowestBar) {
-        const std::size_t width = std::min(kBarWidth, room - words.size() - frame);
+    // The bar is as wide as the words at the end of the run leave it, so that it keeps its
+    // width while the numbers grow: the count at the total, a rate of a digit more (a quarter
+    // second's rate is at most four times the count).
+    const std::size_t widest =
+        std::max(words.size(), 2 * Digits(total) + std::string(" of  files  ").size() +
+                                   std::max(Digits(total) + 1, Digits(perSecond)) +
+                                   std::string(" files/s").size());
+    if (total > 0 && room >= widest + frame + kNarrowestBar) {
+        const std::size_t width = room - widest - frame;
         const std::uint64_t shown = done < total ? done : total;
         const std::size_t filled = static_cast<std::size_t>(shown * width / total);
         line = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]  " + words;

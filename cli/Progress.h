@@ -16,9 +16,9 @@
 namespace tessaline::cli {
 
 // One line, no line break: "[#####.....]  1234 of 5000 files  850 files/s"; without a total
-// (0) only the count and the rate. It fits a terminal of columns (80 when 0) without touching
-// its last column, where a terminal may wrap: the bar narrows, then goes, then the rate, then
-// the count is cut.
+// (0) only the count and the rate. The bar takes what the words leave of a terminal of columns
+// (80 when 0), without touching its last column, where a terminal may wrap: on a narrow one the
+// bar narrows, then goes, then the rate, then the count is cut.
 std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t perSecond,
                          std::size_t columns);
 
@@ -37,9 +37,8 @@ class ProgressDisplay {
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
     bool Enabled() const { return enabled_; }
+    // total is 0 where it is not known: then only the count and the rate are shown.
     void Start(std::uint64_t total);
-    // A total that grows as the job lists its tree.
-    void SetTotal(std::uint64_t total) { total_ = total; }
     // One more file done; the line is redrawn at most ten times a second, and not at all in a
     // run's first quarter second.
     void Advance() { AdvanceTo(done_ + 1); }

@@ -46,8 +46,8 @@ bool ReportingFileSystem::CreateHardLinkA(const std::string& newLink, const std:
     return Told(Inner().CreateHardLinkA(newLink, existing), Change::kLinked, newLink);
 }
 
-FileSystem::FolderHandle ReportingFileSystem::OpenFolder(const std::string& path) {
-    return Held(Inner().OpenFolder(path), path);
+FileSystem::FolderHandle ReportingFileSystem::OpenFolder(const std::string& path, bool followLink) {
+    return Held(Inner().OpenFolder(path, followLink), path);
 }
 
 FileSystem::FolderHandle ReportingFileSystem::OpenSubfolder(FolderHandle folder,

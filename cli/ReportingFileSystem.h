@@ -28,7 +28,7 @@ class ReportingFileSystem : public ProxyFileSystem {
     bool DeleteFileA(const std::string& path) override;
     bool RemoveDirectoryA(const std::string& path) override;
     bool CreateHardLinkA(const std::string& newLink, const std::string& existing) override;
-    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override;
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override;
     void CloseFolder(FolderHandle folder) override;

@@ -55,8 +55,8 @@ class StoppingFileSystem : public ProxyFileSystem {
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override {
         return Go() && Inner().GetFileIdentity(path, identity);
     }
-    FolderHandle OpenFolder(const std::string& path) override {
-        return Go() ? Inner().OpenFolder(path) : kInvalidFolderHandle;
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override {
+        return Go() ? Inner().OpenFolder(path, followLink) : kInvalidFolderHandle;
     }
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override {
@@ -89,7 +89,7 @@ class StoppingFileSystem : public ProxyFileSystem {
                           FileIdentity& identity) override {
         return Go() && Inner().GetEntryIdentity(folder, name, identity);
     }
-    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
+    HostVolume CheckHostVolume(FolderHandle source, FolderHandle target) override {
         return Go() ? Inner().CheckHostVolume(source, target) : HostVolume::kUnreadable;
     }
 

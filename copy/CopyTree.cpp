@@ -36,7 +36,9 @@ bool RequireEmpty(FileSystem& fs, Operator& op, FolderEnumeration& walk,
     do {
         if (!IsDotName(walk.Entry().cFileName)) {
             walk.Close();
-            op.ShowAlert("Folder " + op.ShownPath(folder) + " is not empty.");
+            AlertDetail detail;
+            detail.nextStep = "give --continue to finish a copy that stopped, or clean it first";
+            op.ShowDetailedAlert("Folder " + op.ShownPath(folder) + " is not empty.", detail);
             return false;
         }
     } while (walk.Next());
@@ -171,6 +173,62 @@ class Copier : public TreeVisitor {
     LeftFiles left_;  // of the level whose files come next
 };
 
+// Before a continued run makes anything: every entry of the target is one the copy makes, a
+// folder for each source folder and the link of each source file, so that what the run finishes
+// is the layout a copy makes. Target folders still missing are passed by.
+class ContinueCheck : public TreeVisitor {
+  public:
+    ContinueCheck(FileSystem& fs, Operator& op) : fs_(fs), op_(op) {}
+
+    bool EnterFolder(WalkLevel& level) override {
+        if (level.Depth() > 0) {
+            const HeldFolder* parent = level.Parent()->Paired();
+            if (parent == nullptr) return true;
+            const FileSystem::FolderHandle there =
+                fs_.OpenSubfolder(parent->Handle(), level.Name(), false);
+            if (there == FileSystem::kInvalidFolderHandle) {
+                const std::uint32_t code = fs_.GetLastError();
+                if (code == kErrorFileNotFound || code == kErrorPathNotFound) return true;
+                return Refuse("Folder", parent->PathOf(level.Name()));
+            }
+            level.Pair(HeldFolder(fs_, there, parent->PathOf(level.Name())));
+        }
+        const HeldFolder* target = level.Paired();
+        FolderListing source;
+        FolderListing made;
+        if (!ListHeldFolder(fs_, op_, level.Folder(), false, source) ||
+            !ListHeldFolder(fs_, op_, *target, false, made))
+            return false;
+        std::set<std::string> folders;
+        for (const FileEntry& folder : source.folders) folders.insert(folder.cFileName);
+        for (const FileEntry& folder : made.folders)
+            if (folders.count(folder.cFileName) == 0)
+                return Refuse("Folder", target->PathOf(folder.cFileName));
+        LeftFiles left;
+        for (FileEntry& file : made.files) left.emplace(file.cFileName, std::move(file));
+        std::set<std::string> files;
+        for (const FileEntry& file : source.files) files.insert(file.cFileName);
+        for (const auto& [name, entry] : left)
+            if (files.count(name) == 0 ||
+                !IsLinkOf(fs_, left, target->Handle(), name, level.Folder().Handle(), name))
+                return Refuse("File", target->PathOf(name));
+        return true;
+    }
+
+    bool VisitFiles(WalkLevel&, const std::vector<FileEntry>&) override { return true; }
+
+  private:
+    bool Refuse(const std::string& what, const std::string& path) {
+        op_.ShowAlert(what + " " + op_.ShownPath(path) +
+                      " is not what the copy being continued made there: verify it, or clean "
+                      "and copy again.");
+        return false;
+    }
+
+    FileSystem& fs_;
+    Operator& op_;
+};
+
 }  // namespace
 
 bool RequireEmptyFolder(FileSystem& fs, Operator& op, const std::string& folder) {
@@ -183,12 +241,14 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
     return RequireEmpty(fs, op, walk, folder.Path());
 }
 
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
-              LayoutStart start, unsigned workers) {
-    HeldFolder sourceTop;
-    HeldFolder targetTop;
-    if (!OpenTopFolder(fs, op, target, targetTop) || !OpenTopFolder(fs, op, source, sourceTop))
-        return false;
+bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops, LayoutStart start,
+              unsigned workers) {
+    const HeldFolder& sourceTop = tops.source;
+    const HeldFolder& targetTop = tops.target;
+    if (start == LayoutStart::kContinue) {
+        ContinueCheck check(fs, op);
+        if (!WalkTree(fs, op, sourceTop, &targetTop, {}, WalkRules{}, check)) return false;
+    }
     WalkRules rules;
     rules.workers = start == LayoutStart::kFresh ? workers : 1;
     return WithSharedOperator(op, rules.workers, [&](Operator& jobOp) {
@@ -198,16 +258,19 @@ bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std
 }
 
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                    const std::string& targetText, LayoutStart start, unsigned workers) {
+                    const std::string& targetText, LayoutStart start, unsigned workers,
+                    const ClosingCheck& closingCheck) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderPair(fs, op, source, target)) return false;
+    TopFolders tops;
+    if (!CheckFolderPair(fs, op, source, target, tops)) return false;
 
     op.AppendLog("");
     op.AppendLog("Copying folder " + op.ShownPath(source) + " to " + op.ShownPath(target) + " ...");
-    const bool copied = CopyTree(fs, op, source, target, start, workers);
+    const bool copied =
+        CopyTree(fs, op, tops, start, workers) && (!closingCheck || closingCheck(tops));
     op.AppendLog(copied ? "Completed copying." : "Failed to copy.");
     return copied;
 }

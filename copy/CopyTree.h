@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/FolderPair.h"
 #include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/Operator.h"
@@ -18,18 +19,21 @@ bool RequireEmptyHeldFolder(FileSystem& fs, Operator& op, const HeldFolder& fold
 // True when the whole tree below source has been reproduced under target; false after one alert.
 // Continued, the target need not be empty: a folder of the copy there is used (and given its
 // source's mode and times like one made), a file that is already the hard link of its source
-// is kept; any other entry is refused as in an empty target: a name the source folder does not
-// have as "Folder <f> is not empty.", a name taken by another file as the link that fails.
+// is kept. Before anything is made, every entry there must be one the copy makes, else one alert
+// naming the first that is not ("File <path> is not what the copy being continued made there:
+// verify it, or clean and copy again.").
 // More than one worker shares the tree out among that many threads (CopyTreeShared); a copy
 // that continues goes on one.
-bool CopyTree(FileSystem& fs, Operator& op, const std::string& source, const std::string& target,
+// tops as CheckFolderPair holds them, the target existing.
+bool CopyTree(FileSystem& fs, Operator& op, const TopFolders& tops,
               LayoutStart start = LayoutStart::kFresh, unsigned workers = 1);
 
 // The Copy command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair, logs the opening line, copies and logs the outcome.
 // True when the copy ran to its completion line.
+// closingCheck, where given, runs on the tops once everything is copied, before the last line.
 bool RunCopyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                     const std::string& targetText, LayoutStart start = LayoutStart::kFresh,
-                    unsigned workers = 1);
+                    unsigned workers = 1, const ClosingCheck& closingCheck = {});
 
 }  // namespace tessaline

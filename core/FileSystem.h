@@ -50,6 +50,8 @@ struct FileIdentity {
     // The mount a folder is reached through, where the platform tells it (else 0); no part of
     // what the folder is, since a folder mounted twice is one folder.
     std::uint64_t mount = 0;
+    // How many names the file has, where the call read it (else 0); no part of what it is.
+    std::uint32_t links = 0;
     bool operator==(const FileIdentity& other) const {
         return volume == other.volume && index == other.index;
     }
@@ -114,8 +116,11 @@ class FileSystem {
     // Work inside folders the job holds open. Each call names an entry by its bare name in an
     // open folder; on failure GetLastError tells why, as for the calls above.
     //
-    // The job's top folder, by the path the operator named (links on the way followed).
-    virtual FolderHandle OpenFolder(const std::string& path) = 0;
+    // A job's top folder, by the path the operator named, links on the way followed. Unless
+    // followLink, a last name that is a folder link fails with kErrorCantResolveFilename and one
+    // that is no folder with kErrorDirectory (a drive's root is no name of its own), so that a
+    // link swapped in for the name cannot lead the job elsewhere.
+    virtual FolderHandle OpenFolder(const std::string& path, bool followLink) = 0;
     // The subfolder name of an open folder. Unless followLink, a name that is a folder link
     // fails with kErrorCantResolveFilename and one that is no folder with kErrorDirectory:
     // whatever was swapped in since the listing, nothing but a folder is entered.
@@ -144,9 +149,10 @@ class FileSystem {
     virtual bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                                   FileIdentity& identity) = 0;
 
-    // The volume rules of a source and target folder (the target may be missing) where the
-    // layer speaks host paths; kNotHostPaths where it speaks drive paths.
-    virtual HostVolume CheckHostVolume(const std::string& source, const std::string& target) {
+    // The volume rules of a source and a target folder held open (for a target still to be made,
+    // its nearest existing folder) where the layer speaks host paths; kNotHostPaths where it
+    // speaks drive paths.
+    virtual HostVolume CheckHostVolume(FolderHandle source, FolderHandle target) {
         (void)source;
         (void)target;
         return HostVolume::kNotHostPaths;

@@ -5,7 +5,9 @@
 #include "core/Multibyte.h"
 #include "core/PathRules.h"
 #include "core/SystemError.h"
-#include "core/TargetPreparation.h"
+
+#include <cstddef>
+#include <utility>
 
 namespace tessaline {
 
@@ -58,28 +60,138 @@ bool CheckVolumes(FileSystem& fs, Operator& op, const std::string& source,
     return true;
 }
 
-// The folder held open or, where it is missing, the nearest folder above it that exists.
-HeldFolder OpenNearestFolder(FileSystem& fs, const std::string& folder) {
-    std::vector<std::string> names = SplitAtCharacter(folder, '\\');
-    while (!names.empty() && names.back().empty()) names.pop_back();
-    for (; !names.empty(); names.pop_back()) {
-        std::string path = names.front() + '\\';
-        for (std::size_t i = 1; i < names.size(); ++i) path = JoinPath(path, names[i]);
-        const FileSystem::FolderHandle handle = fs.OpenFolder(path);
-        if (handle != FileSystem::kInvalidFolderHandle) return HeldFolder(fs, handle, path);
-    }
-    return {};
+// The names of a folder text after its drive root, in order.
+std::vector<std::string> NamesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (std::string& name : SplitAtCharacter(folder, '\\'))
+        if (!name.empty()) names.push_back(std::move(name));
+    return names;
 }
 
-// Whether the folder at inner (or the nearest that exists above it) lies in the open folder outer.
-bool LiesWithinHeld(FileSystem& fs, const std::string& inner, const HeldFolder& outer) {
+// The text of the first count names of a folder text, as JoinPath joins them.
+std::string PrefixOf(const std::vector<std::string>& names, std::size_t count) {
+    std::string path = names.front() + '\\';
+    for (std::size_t i = 1; i < count; ++i) path = JoinPath(path, names[i]);
+    return path;
+}
+
+bool HoldSource(FileSystem& fs, Operator& op, const std::string& source, HeldFolder& held) {
+    const FileSystem::FolderHandle handle = fs.OpenFolder(source, false);
+    if (handle != FileSystem::kInvalidFolderHandle) {
+        held = HeldFolder(fs, handle, source);
+        return true;
+    }
+    const std::uint32_t code = fs.GetLastError();
+    if (code == kErrorCantResolveFilename) {
+        RefuseFolderLink(op, source);
+    } else if (code == kErrorFileNotFound || code == kErrorPathNotFound ||
+               code == kErrorDirectory || code == kErrorInvalidName) {
+        AlertDetail detail;
+        detail.path = source;
+        op.ShowDetailedAlert("Source folder does not exist.", detail);
+    } else {
+        ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(source), code);
+    }
+    return false;
+}
+
+// Whether the held folder (or the nearest that exists above it) lies in the held folder outer.
+bool LiesWithinHeld(FileSystem& fs, const HeldFolder& inner, const HeldFolder& outer) {
     FileIdentity identity;
-    if (!outer.IsOpen() || !fs.GetFolderIdentity(outer.Handle(), identity)) return false;
-    const HeldFolder nearest = OpenNearestFolder(fs, inner);
-    return nearest.IsOpen() && LiesWithin(fs, nearest.Handle(), identity);
+    return inner.IsOpen() && outer.IsOpen() && fs.GetFolderIdentity(outer.Handle(), identity) &&
+           LiesWithin(fs, inner.Handle(), identity);
+}
+
+// Makes the missing names of tops in its nearest folder, one below the other, each opened
+// without following a link; tops then holds the target. False after "Unable to create folder
+// <the first that could not be made>."
+bool MakeMissingTarget(FileSystem& fs, Operator& op, TopFolders& tops) {
+    for (std::size_t i = 0; i < tops.missing.size(); ++i) {
+        const std::string& name = tops.missing[i];
+        // With no folder of the way there, the first name is the drive itself.
+        const std::string path = tops.target.IsOpen() ? tops.target.PathOf(name)
+                                 : i == 0             ? name
+                                                      : PrefixOf(tops.missing, i + 1);
+        FileSystem::FolderHandle made = FileSystem::kInvalidFolderHandle;
+        std::uint32_t code = kErrorPathNotFound;
+        if (tops.target.IsOpen()) {
+            if (fs.MakeSubfolder(tops.target.Handle(), name, FileSystem::kInvalidFolderHandle))
+                code = 0;
+            else
+                code = fs.GetLastError();
+            // Made meanwhile by another program, it is taken as made here, if it is a folder.
+            if (code == 0 || code == kErrorAlreadyExists) {
+                made = fs.OpenSubfolder(tops.target.Handle(), name, false);
+                if (made == FileSystem::kInvalidFolderHandle && code == 0) code = fs.GetLastError();
+            }
+        }
+        if (made == FileSystem::kInvalidFolderHandle) {
+            AlertDetail detail;
+            detail.reason = SystemErrorText(fs, code);
+            op.ShowDetailedAlert("Unable to create folder " + op.ShownPath(path) + ".", detail);
+            return false;
+        }
+        tops.target = HeldFolder(fs, made, path);
+    }
+    tops.missing.clear();
+    tops.targetError = 0;
+    return true;
 }
 
 }  // namespace
+
+bool HoldTargetFolder(FileSystem& fs, Operator& op, const std::string& target, TopFolders& tops) {
+    tops.missing.clear();
+    tops.targetError = 0;
+    const FileSystem::FolderHandle handle = fs.OpenFolder(target, false);
+    if (handle != FileSystem::kInvalidFolderHandle) {
+        tops.target = HeldFolder(fs, handle, target);
+        return true;
+    }
+    tops.targetError = fs.GetLastError();
+    if (tops.targetError == kErrorCantResolveFilename) {
+        RefuseFolderLink(op, target);
+        return false;
+    }
+    const std::vector<std::string> names = NamesOf(target);
+    // Above the target every link is a part of the way the operator named.
+    for (std::size_t count = names.size(); count-- > 1;) {
+        const std::string path = PrefixOf(names, count);
+        const FileSystem::FolderHandle above = fs.OpenFolder(path, true);
+        if (above == FileSystem::kInvalidFolderHandle) continue;
+        tops.target = HeldFolder(fs, above, path);
+        tops.missing.assign(names.begin() + static_cast<std::ptrdiff_t>(count), names.end());
+        return true;
+    }
+    tops.target = HeldFolder();
+    tops.missing = names;
+    return true;
+}
+
+// Neither top within the other: first as the system resolves the two texts, then by the
+// identities of the folders held, which no spelling (a second mount of a folder, a link on the
+// way) can hide.
+bool CheckHeldApart(FileSystem& fs, Operator& op, const std::string& source,
+                    const std::string& target, const HeldFolder& heldSource,
+                    const HeldFolder& heldTarget, bool targetExists) {
+    std::string resolvedSource;
+    std::string resolvedTarget;
+    if (!ResolveFolder(fs, op, source, resolvedSource) ||
+        !ResolveFolder(fs, op, target, resolvedTarget))
+        return false;
+    if (IsFolderWithin(resolvedSource, resolvedTarget) ||
+        LiesWithinHeld(fs, heldTarget, heldSource)) {
+        op.ShowAlert("Target folder cannot reside under source.");
+        return false;
+    }
+    // A missing target holds nothing.
+    if (IsFolderWithin(resolvedTarget, resolvedSource) ||
+        (targetExists && LiesWithinHeld(fs, heldSource, heldTarget))) {
+        op.ShowAlert("Source folder cannot reside under target.");
+        return false;
+    }
+    return true;
+}
 
 bool ResolveFolder(FileSystem& fs, Operator& op, const std::string& folder, std::string& resolved) {
     if (fs.ResolvePath(folder, resolved)) return true;
@@ -94,73 +206,90 @@ bool IsFolderWithin(const std::string& outer, const std::string& inner) {
     return StartsWithIgnoringCase(b, a);
 }
 
-bool CheckFoldersApart(FileSystem& fs, Operator& op, const std::string& source,
-                       const std::string& target) {
-    // Decided on the folders themselves: "..", trailing dots, short names, letter case and
-    // folder links can make two different texts name one folder, or one inside the other.
-    std::string resolvedSource;
-    std::string resolvedTarget;
-    if (!ResolveFolder(fs, op, source, resolvedSource) ||
-        !ResolveFolder(fs, op, target, resolvedTarget))
+bool StillNamedBy(FileSystem& fs, Operator& op, const HeldFolder& folder, bool followLink) {
+    FileIdentity held;
+    FileIdentity named;
+    const HeldFolder again(fs, fs.OpenFolder(folder.Path(), followLink), folder.Path());
+    if (!again.IsOpen()) {
+        const std::uint32_t code = fs.GetLastError();
+        // Gone, or something else in its place: not what the operator was asked about.
+        if (code != kErrorFileNotFound && code != kErrorPathNotFound && code != kErrorDirectory &&
+            code != kErrorCantResolveFilename && code != kErrorInvalidName) {
+            ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder.Path()),
+                              code);
+            return false;
+        }
+    } else if (!fs.GetFolderIdentity(folder.Handle(), held) ||
+               !fs.GetFolderIdentity(again.Handle(), named)) {
+        ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder.Path()));
         return false;
-    if (IsFolderWithin(resolvedSource, resolvedTarget)) {
-        op.ShowAlert("Target folder cannot reside under source.");
-        return false;
+    } else if (held == named) {
+        return true;
     }
-    if (IsFolderWithin(resolvedTarget, resolvedSource)) {
-        op.ShowAlert("Source folder cannot reside under target.");
-        return false;
-    }
-    // What no spelling shows, identities do: a folder mounted a second time is that folder.
-    const HeldFolder heldSource = OpenNearestFolder(fs, source);
-    if (LiesWithinHeld(fs, target, heldSource)) {
-        op.ShowAlert("Target folder cannot reside under source.");
-        return false;
-    }
-    // A missing target holds nothing.
-    const HeldFolder heldTarget(fs, fs.OpenFolder(target), target);
-    if (LiesWithinHeld(fs, source, heldTarget)) {
-        op.ShowAlert("Source folder cannot reside under target.");
-        return false;
-    }
-    return true;
+    op.ShowAlert("Folder " + op.ShownPath(folder.Path()) + " changed while it was asked about.");
+    return false;
 }
 
 bool CheckFolderVolumes(FileSystem& fs, Operator& op, const std::string& source,
-                        const std::string& target) {
-    return CheckVolumes(fs, op, source, target, fs.CheckHostVolume(source, target));
+                        const std::string& target, const TopFolders& tops) {
+    const HostVolume volume = tops.target.IsOpen()
+                                  ? fs.CheckHostVolume(tops.source.Handle(), tops.target.Handle())
+                                  : HostVolume::kNotHostPaths;
+    return CheckVolumes(fs, op, source, target, volume);
 }
 
 bool CheckFolderTexts(FileSystem& fs, Operator& op, const std::string& source,
-                      const std::string& target) {
+                      const std::string& target, TopFolders& tops) {
     if (!IsValidFolderName(op, source) || !IsValidFolderName(op, target)) return false;
-    if (!FolderExists(fs, source)) {
-        op.ShowAlert("Source folder does not exist.");
-        return false;
-    }
-    return CheckFoldersApart(fs, op, source, target);
+    return HoldSource(fs, op, source, tops.source) && HoldTargetFolder(fs, op, target, tops) &&
+           CheckHeldApart(fs, op, source, target, tops.source, tops.target, tops.TargetExists());
 }
 
 bool CheckExistingFolders(FileSystem& fs, Operator& op, const std::string& source,
-                          const std::string& target) {
-    if (!CheckFolderTexts(fs, op, source, target)) return false;
-    if (FolderExists(fs, target)) return true;
-    op.ShowAlert("Target folder does not exist.");
+                          const std::string& target, TopFolders& tops) {
+    if (!CheckFolderTexts(fs, op, source, target, tops)) return false;
+    if (tops.TargetExists()) return true;
+    if (tops.targetError == kErrorDirectory)
+        op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
+    else
+        op.ShowAlert("Target folder does not exist.");
+    return false;
+}
+
+bool PrepareTargetFolder(FileSystem& fs, Operator& op, const std::string& target,
+                         TopFolders& tops) {
+    if (tops.TargetExists()) return true;
+    if (tops.targetError == kErrorDirectory) {
+        op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
+        return false;
+    }
+    if (op.AskUser(
+            "Folder " + op.ShownPath(target) + " does not exist.\r\nDo you want to create it?",
+            kAskCreateFolderFlags) != kIdYes)
+        return false;
+    // What the operator agreed to is what the paths named when asked.
+    if ((tops.source.IsOpen() && !StillNamedBy(fs, op, tops.source, false)) ||
+        (tops.target.IsOpen() && !StillNamedBy(fs, op, tops.target, true)) ||
+        !MakeMissingTarget(fs, op, tops))
+        return false;
+    // Made where the check found it apart from the source: still so.
+    if (!LiesWithinHeld(fs, tops.target, tops.source)) return true;
+    op.ShowAlert("Target folder cannot reside under source.");
     return false;
 }
 
 bool CheckFolderPair(FileSystem& fs, Operator& op, const std::string& source,
-                     const std::string& target) {
-    if (!CheckFolderTexts(fs, op, source, target)) return false;
-    const HostVolume volume = fs.CheckHostVolume(source, target);
-    if (volume != HostVolume::kNotHostPaths) {
-        // Asked before the target is prepared: a target on another mount is refused before
-        // anything is made there.
-        return CheckVolumes(fs, op, source, target, volume) &&
-               PrepareTargetFolder(fs, op, target, false);
-    }
-    return PrepareTargetFolder(fs, op, target, false) &&
-           CheckVolumes(fs, op, source, target, volume);
+                     const std::string& target, TopFolders& tops) {
+    if (!CheckFolderTexts(fs, op, source, target, tops)) return false;
+    const HostVolume volume = tops.target.IsOpen()
+                                  ? fs.CheckHostVolume(tops.source.Handle(), tops.target.Handle())
+                                  : HostVolume::kNotHostPaths;
+    // Asked before the target is prepared: a target on another mount is refused before anything
+    // is made there.
+    if (volume != HostVolume::kNotHostPaths && !CheckVolumes(fs, op, source, target, volume))
+        return false;
+    if (!PrepareTargetFolder(fs, op, target, tops)) return false;
+    return volume != HostVolume::kNotHostPaths || CheckVolumes(fs, op, source, target, volume);
 }
 
 }  // namespace tessaline

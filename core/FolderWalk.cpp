@@ -135,8 +135,23 @@ void HeldFolder::Close() {
     handle_ = FileSystem::kInvalidFolderHandle;
 }
 
+void RefuseFolderLink(Operator& op, const std::string& path) {
+    op.ShowAlert("Folder " + op.ShownPath(path) + " is a link: name the folder it leads to.");
+}
+
 bool OpenTopFolder(FileSystem& fs, Operator& op, const std::string& path, HeldFolder& folder) {
-    return Opened(fs, op, fs.OpenFolder(path), path, folder);
+    const FileSystem::FolderHandle handle = fs.OpenFolder(path, false);
+    if (handle != FileSystem::kInvalidFolderHandle) {
+        folder = HeldFolder(fs, handle, path);
+        return true;
+    }
+    // Read once: a second read may find what a call in between left.
+    const std::uint32_t code = fs.GetLastError();
+    if (code == kErrorCantResolveFilename)
+        RefuseFolderLink(op, path);
+    else
+        ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(path), code);
+    return false;
 }
 
 bool OpenHeldSubfolder(FileSystem& fs, Operator& op, const HeldFolder& parent,

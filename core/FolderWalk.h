@@ -93,9 +93,12 @@ class HeldFolder {
     std::string prefix_;
 };
 
-// Opens a job's top folder by its path. False after "Unable to enumerate folder <path>" with the
-// system's words.
+// Opens a job's top folder by its path, a link at its last name refused. False after
+// "Unable to enumerate folder <path>" with the system's words, or RefuseFolderLink's alert.
 bool OpenTopFolder(FileSystem& fs, Operator& op, const std::string& path, HeldFolder& folder);
+
+// "Folder <path> is a link: name the folder it leads to."
+void RefuseFolderLink(Operator& op, const std::string& path);
 
 // Opens the subfolder name of parent; a folder link only when followLink. False after
 // "Unable to enumerate folder <its path>" with the system's words.

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -25,18 +26,13 @@ namespace tessaline {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// Either slash separates the names of a drive path, as on the platform; on host paths only a
+// backslash does: a slash there stands for a backslash in a host name (see HostName).
+bool SeparatesNames(char c, bool hostPaths) { return c == '\\' || (!hostPaths && c == '/'); }
 
 // Drive letters are taken in either case.
 char DriveKey(char letter) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-}
-
-std::string ParentOf(const std::string& hostPath) {
-    std::size_t slash = hostPath.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return hostPath.substr(0, slash);
 }
 
 bool IsHostFolder(const std::string& hostPath) {
@@ -69,14 +65,16 @@ std::uint32_t AttributesOf(const struct stat& st, const struct stat* target) {
     return attributes;
 }
 
-// The drive text's components after the drive, "." and ".." resolved as the platform does.
-std::vector<std::string> DriveComponents(const std::string& path) {
+// The drive text's components after the drive, "." and ".." resolved as the platform does; on
+// host paths each as the host names it.
+std::vector<std::string> DriveComponents(const std::string& path, bool hostPaths = false) {
     std::vector<std::string> components;
     std::size_t start = 2;
     while (start <= path.size()) {
         std::size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        while (end < path.size() && !SeparatesNames(path[end], hostPaths)) ++end;
         std::string component = path.substr(start, end - start);
+        if (hostPaths) std::replace(component.begin(), component.end(), '/', '\\');
         if (component == "..") {
             if (!components.empty()) components.pop_back();
         } else if (!component.empty() && component != ".") {
@@ -194,7 +192,7 @@ std::string HostPathFromDriveText(const std::string& driveText) {
     std::string path = "/";
     std::size_t from = driveText.size() > 2 && driveText[2] == '\\' ? 3 : 2;
     for (std::size_t i = from; i < driveText.size(); ++i)
-        path.push_back(driveText[i] == '\\' ? '/' : driveText[i]);
+        path.push_back(driveText[i] == '\\' ? '/' : driveText[i] == '/' ? '\\' : driveText[i]);
     return path;
 }
 
@@ -264,19 +262,20 @@ bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
     // Every call of the jobs comes here, nearly always with a plain path: one separator before
     // each component, none at the end, no component that starts with a dot. That maps byte for
     // byte.
-    bool plain = path.size() > 3 && IsSeparator(path[2]) && !IsSeparator(path.back());
+    const auto separates = [this](char c) { return SeparatesNames(c, hostPaths_); };
+    bool plain = path.size() > 3 && separates(path[2]) && !separates(path.back());
     for (std::size_t i = 2; plain && i + 1 < path.size(); ++i)
-        if (IsSeparator(path[i]) && (path[i + 1] == '.' || IsSeparator(path[i + 1]))) plain = false;
+        if (separates(path[i]) && (path[i + 1] == '.' || separates(path[i + 1]))) plain = false;
     if (plain) {
         const std::size_t from = host.empty() || host.back() != '/' ? 2 : 3;
         host.append(path, from, std::string::npos);
         for (std::size_t i = rootLength; i < host.size(); ++i)
-            if (host[i] == '\\') host[i] = '/';
+            host[i] = host[i] == '\\' ? '/' : host[i] == '/' && hostPaths_ ? '\\' : host[i];
         return true;
     }
     // "." and ".." are resolved on the text, as the platform does, and never climb above the
     // drive's root.
-    for (const std::string& component : DriveComponents(path)) {
+    for (const std::string& component : DriveComponents(path, hostPaths_)) {
         if (host.empty() || host.back() != '/') host.push_back('/');
         host += component;
     }
@@ -285,7 +284,7 @@ bool PosixFileSystem::HostPath(const std::string& path, std::string& host) {
 
 FileSystem::FindHandle PosixFileSystem::FindFirstFileA(const std::string& pattern,
                                                        FileEntry& entry) {
-    std::size_t last = pattern.find_last_of("\\/");
+    std::size_t last = pattern.find_last_of(hostPaths_ ? "\\" : "\\/");
     std::string folder = last == std::string::npos ? pattern.substr(0, 2) : pattern.substr(0, last);
     std::string name = last == std::string::npos ? pattern.substr(2) : pattern.substr(last + 1);
     // Only the one pattern every walk uses is known here.
@@ -323,9 +322,11 @@ bool PosixFileSystem::ReadEntry(Enumeration& enumeration, FileEntry& entry) {
         }
         const char* name = found->d_name;
         // A drive path cannot hold such a name: it would be walked as some other path. On host
-        // paths every call takes the bare name, which may hold anything but a slash.
-        if (!hostPaths_ && std::strchr(name, '\\') != nullptr) return Fail(kErrorInvalidName);
+        // paths the name's backslashes are slashes to the jobs, and back again on the host.
+        const bool backslash = std::strchr(name, '\\') != nullptr;
+        if (!hostPaths_ && backslash) return Fail(kErrorInvalidName);
         entry.cFileName.assign(name);
+        if (backslash) std::replace(entry.cFileName.begin(), entry.cFileName.end(), '\\', '/');
         entry.nFileSizeHigh = 0;
         entry.nFileSizeLow = 0;
         // The listing's type spares a status call wherever it says enough: a folder has no size,
@@ -548,33 +549,20 @@ bool PosixFileSystem::GetFileIdentity(const std::string& path, FileIdentity& ide
     return true;
 }
 
-HostVolume PosixFileSystem::CheckHostVolume(const std::string& source, const std::string& target) {
+HostVolume PosixFileSystem::CheckHostVolume(FolderHandle source, FolderHandle target) {
     if (!hostPaths_) return HostVolume::kNotHostPaths;
-    std::string hostSource;
-    std::string hostTarget;
-    if (!HostPath(source, hostSource) || !HostPath(target, hostTarget))
-        return HostVolume::kUnreadable;
+    const Pinned sourcePin(*this, source);
+    const Pinned targetPin(*this, target);
+    if (sourcePin.Fd() < 0 || targetPin.Fd() < 0) return HostVolume::kUnreadable;
     struct stat sourceStatus;
-    if (::stat(hostSource.c_str(), &sourceStatus) != 0) {
-        FailFromErrno(errno, hostSource);
-        return HostVolume::kUnreadable;
-    }
-    // A target still to be made lands on the device of its nearest existing parent.
     struct stat targetStatus;
-    while (::stat(hostTarget.c_str(), &targetStatus) != 0) {
-        const int error = errno;
-        if ((error != ENOENT && error != ENOTDIR) || hostTarget == "/") {
-            FailFromErrno(error, hostTarget);
-            return HostVolume::kUnreadable;
-        }
-        hostTarget = ParentOf(hostTarget);
+    struct statfs info;
+    if (::fstat(sourcePin.Fd(), &sourceStatus) != 0 ||
+        ::fstat(targetPin.Fd(), &targetStatus) != 0 || ::fstatfs(sourcePin.Fd(), &info) != 0) {
+        FailIn(errno);
+        return HostVolume::kUnreadable;
     }
     if (sourceStatus.st_dev != targetStatus.st_dev) return HostVolume::kOtherDevice;
-    struct statfs info;
-    if (::statfs(hostSource.c_str(), &info) != 0) {
-        FailFromErrno(errno, hostSource);
-        return HostVolume::kUnreadable;
-    }
     return KeepsHardLinks(FileSystemType(info)) ? HostVolume::kSame : HostVolume::kNoHardLinks;
 }
 

@@ -18,7 +18,9 @@
 namespace tessaline {
 
 // An enumeration that meets a host name that cannot be a Windows name (it holds a backslash)
-// fails with kErrorInvalidName: such an entry would be walked as some other path.
+// fails with kErrorInvalidName: such an entry would be walked as some other path. On host paths
+// (ForHostPaths) such a name is listed with slashes for its backslashes instead, and every call
+// takes it back so.
 // GetFileSystemName on a drive letter that the table does not map (as Wine reports it).
 inline constexpr std::uint32_t kErrorNoSuchDevice = 433;
 
@@ -27,8 +29,9 @@ inline constexpr char kHostDrive = 'Z';
 
 // "/srv/media" -> "Z:\srv\media", "/" -> "Z:\": every slash a backslash, nothing resolved.
 std::string DriveTextFromHostPath(const std::string& absoluteHostPath);
-// The inverse: "Z:" and "Z:\" -> "/". Exact, since a listed host name holding a backslash ends
-// the walk (kErrorInvalidName). A text on no other drive is returned as it stands.
+// The inverse: "Z:" and "Z:\" -> "/", and a slash within a name (a host name's backslash, as
+// the host paths list it) a backslash again: exact. A text on no other drive is returned as it
+// stands.
 std::string HostPathFromDriveText(const std::string& driveText);
 
 // Whether a file system of this statfs type keeps hard links; any type not known to is taken
@@ -76,7 +79,7 @@ class PosixFileSystem : public FileSystem {
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
     // kNotHostPaths unless made by ForHostPaths. There, from the devices of the source and of
     // the target (a missing one by its nearest existing parent) and the source's file system.
-    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override;
+    HostVolume CheckHostVolume(FolderHandle source, FolderHandle target) override;
 
     // Folders held by descriptor: every call on one is relative to it, a name is entered with
     // O_NOFOLLOW, and the kind of an entry comes from the listing where the host gives it. On
@@ -84,7 +87,7 @@ class PosixFileSystem : public FileSystem {
     // mode, owner (as root) and times. At most kMostHeldDescriptors stay open: beyond that the
     // folder used longest ago lets its descriptor go and takes it again, from its parent by
     // name, only if that is still the same folder.
-    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override;
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override;
     void CloseFolder(FolderHandle folder) override;
@@ -161,6 +164,10 @@ class PosixFileSystem : public FileSystem {
     // Starts an enumeration on a descriptor of its own.
     FindHandle StartEnumeration(DIR* dir, const std::string& hostFolder, bool withSizes,
                                 FileEntry& entry);
+    // The host's own name for a name of the jobs: on host paths a backslash in a host name is a
+    // slash to the jobs, whose paths a backslash separates (no host name holds a slash). The
+    // name itself when nothing changes, else spare filled.
+    const std::string& HostName(const std::string& name, std::string& spare) const;
     // The host path for the texts of a failure on name in a held folder.
     std::string HostPathIn(FolderHandle folder, const std::string& name) const;
     // The last error for a failed call on an entry of a held folder.

@@ -174,6 +174,13 @@ int PosixFileSystem::FolderDescriptor(FolderHandle handle, Folder** held) {
     return fd;
 }
 
+const std::string& PosixFileSystem::HostName(const std::string& name, std::string& spare) const {
+    if (!hostPaths_ || name.find('/') == std::string::npos) return name;
+    spare = name;
+    std::replace(spare.begin(), spare.end(), '/', '\\');
+    return spare;
+}
+
 std::string PosixFileSystem::HostPathIn(FolderHandle handle, const std::string& name) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     auto it = folders_.find(handle);
@@ -193,18 +200,26 @@ bool PosixFileSystem::FailIn(int error) {
     return false;
 }
 
-FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
+FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path, bool followLink) {
     std::string host;
     if (!HostPath(path, host)) return kInvalidFolderHandle;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         MakeRoomForDescriptor();
     }
-    const int fd = OpenFolderAt(AT_FDCWD, host.c_str(), 0);
+    // A drive's root is the drive table's own folder, wherever that leads.
+    bool root = false;
+    for (const auto& drive : drives_) root = root || (!hostPaths_ && host == drive.second);
+    const int fd = OpenFolderAt(AT_FDCWD, host.c_str(), followLink || root ? 0 : O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
-        // As an enumeration of the path would say it.
-        FailOpeningFolder(error, host);
+        struct stat st;
+        if ((error == ELOOP || error == ENOTDIR) && ::lstat(host.c_str(), &st) == 0) {
+            Fail(S_ISLNK(st.st_mode) && !followLink ? kErrorCantResolveFilename : kErrorDirectory);
+        } else {
+            // As an enumeration of the path would say it.
+            FailOpeningFolder(error, host);
+        }
         if (hostPaths_ && Last().hostError == 0) Last().hostError = error;
         return kInvalidFolderHandle;
     }
@@ -212,7 +227,10 @@ FileSystem::FolderHandle PosixFileSystem::OpenFolder(const std::string& path) {
 }
 
 FileSystem::FolderHandle PosixFileSystem::OpenSubfolder(FolderHandle folder,
-                                                        const std::string& name, bool followLink) {
+                                                        const std::string& jobName,
+                                                        bool followLink) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned pinned(*this, folder);
     const int at = pinned.Fd();
     if (at < 0) return kInvalidFolderHandle;
@@ -272,8 +290,10 @@ FileSystem::FindHandle PosixFileSystem::FindFirstInFolder(FolderHandle folder, b
     return StartEnumeration(dir, FolderHostPath(folder), withSizes, entry);
 }
 
-bool PosixFileSystem::MakeSubfolder(FolderHandle folder, const std::string& name,
+bool PosixFileSystem::MakeSubfolder(FolderHandle folder, const std::string& jobName,
                                     FolderHandle like) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;
@@ -300,9 +320,13 @@ bool PosixFileSystem::FinishFolder(FolderHandle made, FolderHandle like) {
     return true;
 }
 
-bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& name,
+bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& jobName,
                                        FolderHandle existingFolder,
-                                       const std::string& existingName) {
+                                       const std::string& existingJobName) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
+    std::string existingSpare;
+    const std::string& existingName = HostName(existingJobName, existingSpare);
     const Pinned fromPin(*this, existingFolder);
     const int from = fromPin.Fd();
     if (from < 0) return false;
@@ -314,7 +338,9 @@ bool PosixFileSystem::CreateHardLinkIn(FolderHandle folder, const std::string& n
     return true;
 }
 
-bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name) {
+bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& jobName) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;
@@ -335,7 +361,9 @@ bool PosixFileSystem::DeleteFileIn(FolderHandle folder, const std::string& name)
     return true;
 }
 
-bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& name) {
+bool PosixFileSystem::RemoveSubfolder(FolderHandle folder, const std::string& jobName) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;
@@ -373,8 +401,10 @@ bool PosixFileSystem::GetFolderIdentity(FolderHandle folder, FileIdentity& ident
     return true;
 }
 
-bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& name,
+bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& jobName,
                                        FileIdentity& identity) {
+    std::string spare;
+    const std::string& name = HostName(jobName, spare);
     const Pinned atPin(*this, folder);
     const int at = atPin.Fd();
     if (at < 0) return false;
@@ -383,6 +413,7 @@ bool PosixFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& n
         return FailIn(errno);
     identity.volume = static_cast<std::uint64_t>(st.st_dev);
     identity.index = static_cast<std::uint64_t>(st.st_ino);
+    identity.links = static_cast<std::uint32_t>(st.st_nlink);
     return true;
 }
 

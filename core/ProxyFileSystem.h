@@ -44,7 +44,9 @@ class ProxyFileSystem : public FileSystem {
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override {
         return inner_.GetFileIdentity(path, identity);
     }
-    FolderHandle OpenFolder(const std::string& path) override { return inner_.OpenFolder(path); }
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override {
+        return inner_.OpenFolder(path, followLink);
+    }
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override {
         return inner_.OpenSubfolder(folder, name, followLink);
@@ -76,7 +78,7 @@ class ProxyFileSystem : public FileSystem {
                           FileIdentity& identity) override {
         return inner_.GetEntryIdentity(folder, name, identity);
     }
-    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
+    HostVolume CheckHostVolume(FolderHandle source, FolderHandle target) override {
         return inner_.CheckHostVolume(source, target);
     }
 

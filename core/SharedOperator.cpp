@@ -8,12 +8,15 @@ void SharedOperator::AppendLog(const std::string& line) {
     if (!alerted_) log_.push_back(line);
 }
 
-void SharedOperator::ShowAlert(const std::string& text) {
+void SharedOperator::ShowAlert(const std::string& text) { ShowDetailedAlert(text, {}); }
+
+void SharedOperator::ShowDetailedAlert(const std::string& text, const AlertDetail& detail) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (alerted_) return;
         alerted_ = true;
         alert_ = text;
+        detail_ = detail;
     }
     Stop();
 }
@@ -29,7 +32,7 @@ bool SharedOperator::ShowKept() {
     for (const std::string& line : log_) inner_.AppendLog(line);
     log_.clear();
     if (!alerted_) return true;
-    if (!shown_) inner_.ShowAlert(alert_);
+    if (!shown_) inner_.ShowDetailedAlert(alert_, detail_);
     shown_ = true;
     return false;
 }

@@ -22,6 +22,7 @@ class SharedOperator : public Operator {
     // The first one is kept and stops the work; any later one follows from it or races it, and
     // is dropped.
     void ShowAlert(const std::string& text) override;
+    void ShowDetailedAlert(const std::string& text, const AlertDetail& detail) override;
     // No worker asks: a question would have to wait for the person while the others work on.
     int AskUser(const std::string& text, unsigned flags) override;
     std::string ShownPath(const std::string& path) const override { return inner_.ShownPath(path); }
@@ -41,6 +42,7 @@ class SharedOperator : public Operator {
     bool alerted_ = false;
     bool shown_ = false;
     std::string alert_;
+    AlertDetail detail_;
     std::vector<std::string> log_;
 };
 

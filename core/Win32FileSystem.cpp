@@ -131,6 +131,7 @@ bool SystemName(const std::string& path, std::string& name) {
 void CopyIdentity(const BY_HANDLE_FILE_INFORMATION& info, FileIdentity& identity) {
     identity.volume = info.dwVolumeSerialNumber;
     identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.links = info.nNumberOfLinks;
 }
 
 // The volume serial number and file index of what path opens; false with the last error of the
@@ -183,6 +184,28 @@ bool IsEntryOf(HANDLE parent, const std::string& name, HANDLE child) {
     std::string childName;
     if (!SystemNameOf(parent, parentName) || !SystemNameOf(child, childName)) return true;
     return ::lstrcmpiA(JoinPath(parentName, name).c_str(), childName.c_str()) == 0;
+}
+
+// Whether a pinned top folder is what its path's last name is in the folder above, as IsEntryOf
+// tells it of a subfolder.
+bool IsLastNameOf(const std::string& path, HANDLE pin) {
+    const std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos) return true;
+    std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return true;
+    // The name as its folder lists it, not a short name or other spelling of it.
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA(path.c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        name = found.cFileName;
+        ::FindClose(find);
+    }
+    const std::string above = path.substr(0, slash == 2 ? 3 : slash);
+    HANDLE parent = OpenForQuery(above);
+    if (parent == INVALID_HANDLE_VALUE) return true;
+    const bool named = IsEntryOf(parent, name, pin);
+    ::CloseHandle(parent);
+    return named;
 }
 
 // True unless the folder link and the folder it leads to open as one and the same: Windows
@@ -408,8 +431,16 @@ FileSystem::FolderHandle Win32FileSystem::Hold(void* pin, std::string path) {
     return lastFolder_;
 }
 
-FileSystem::FolderHandle Win32FileSystem::OpenFolder(const std::string& path) {
-    HANDLE pin = OpenPin(path, true);
+FileSystem::FolderHandle Win32FileSystem::OpenFolder(const std::string& path, bool followLink) {
+    const bool root = path.size() == 3 && path[1] == ':' && path[2] == '\\';
+    // A drive's root is no link of its own, whatever Wine makes of it.
+    HANDLE pin = OpenPin(path, followLink || root);
+    if (pin != INVALID_HANDLE_VALUE && !followLink && !root && RunsUnderWine() &&
+        !IsLastNameOf(path, pin)) {
+        ::CloseHandle(pin);
+        ::SetLastError(kErrorCantResolveFilename);
+        return kInvalidFolderHandle;
+    }
     // A missing top folder, as the enumeration of its entries has always named it; a name
     // missing from a folder held open stays a missing file.
     if (pin == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND)

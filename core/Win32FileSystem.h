@@ -43,7 +43,7 @@ class Win32FileSystem : public FileSystem {
     // without FILE_SHARE_DELETE, so that while the job holds it Windows lets no program rename,
     // delete or replace it or a folder above it (Wine guards the folder itself only, and from
     // no host program: core/PlatformNotes.md).
-    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override;
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override;
     void CloseFolder(FolderHandle folder) override;

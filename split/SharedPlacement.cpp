@@ -209,17 +209,16 @@ class SharedPlacer {
 
 }  // namespace
 
-bool PlaceOnDisksShared(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
-                        const std::vector<std::int32_t>& disks, unsigned workers) {
-    HeldFolder target;
-    HeldFolder source;
+bool PlaceOnDisksShared(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
+                        const SourceFiles& files, const std::vector<std::int32_t>& disks,
+                        unsigned workers) {
+    const HeldFolder& target = tops.target;
+    const HeldFolder& source = tops.source;
     FileIdentity targetIdentity;
-    if (!OpenTopFolder(fs, op, state.targetFolder, target)) return false;
     if (!fs.GetFolderIdentity(target.Handle(), targetIdentity)) {
         ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(state.targetFolder));
         return false;
     }
-    if (!OpenTopFolder(fs, op, state.sourceFolder, source)) return false;
 
     SharedOperator shared(op);
     SharedPlacer placer(fs, shared, state, files, target, targetIdentity, source);

@@ -18,7 +18,8 @@ namespace tessaline {
 // shared out among workers threads, fs called from all of them. Every file fits a disk. The
 // state ends as the one-thread run leaves it. False after the alert of the first failure met
 // (only that one), shown on op from this thread once every thread has stopped.
-bool PlaceOnDisksShared(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
-                        const std::vector<std::int32_t>& disks, unsigned workers);
+bool PlaceOnDisksShared(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
+                        const SourceFiles& files, const std::vector<std::int32_t>& disks,
+                        unsigned workers);
 
 }  // namespace tessaline

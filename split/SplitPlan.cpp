@@ -43,14 +43,14 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckFolderTexts(fs, op, source, target)) return false;
+    TopFolders tops;
+    if (!CheckFolderTexts(fs, op, source, target, tops)) return false;
     // What the run would refuse about its target, found without making it.
-    const std::uint32_t attributes = fs.GetFileAttributesA(target);
-    if (attributes != kInvalidFileAttributes && (attributes & kFileAttributeDirectory) == 0) {
+    if (tops.targetError == kErrorDirectory) {
         op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
         return false;
     }
-    if (!CheckFolderVolumes(fs, op, source, target)) return false;
+    if (!CheckFolderVolumes(fs, op, source, target, tops)) return false;
     std::uint64_t capacity = 0;
     if (!SplitCapacity(op, size, capacity)) return false;
 
@@ -60,7 +60,7 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
     plan.image = size.image;
     SourceFiles files(listFiles || size.image, plan.capacity);
     // No link can lead into a target that is not there yet.
-    if (!CollectSourceFiles(fs, op, source, FolderExists(fs, target) ? target : std::string(),
+    if (!CollectSourceFiles(fs, op, tops.source, tops.TargetExists() ? &tops.target : nullptr,
                             files))
         return false;
     plan.fileCount = files.Count();

@@ -58,20 +58,16 @@ class SizeScan : public TreeVisitor {
     std::string firstTooLarge_;
 };
 
-bool ScanSizes(FileSystem& fs, Operator& op, const std::string& folder, SizeScan& scan) {
-    HeldFolder top;
-    if (!OpenTopFolder(fs, op, folder, top)) return false;
+bool ScanSizes(FileSystem& fs, Operator& op, const HeldFolder& top, SizeScan& scan) {
     WalkRules rules;
     rules.withSizes = true;
     return WalkTree(fs, op, top, nullptr, {}, rules, scan);
 }
 
 // Refuses a target where a folder named as a disk holds anything; other entries are left be.
-bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const std::string& target) {
-    HeldFolder top;
+bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const HeldFolder& top) {
     FolderListing listing;
-    if (!OpenTopFolder(fs, op, target, top) || !ListHeldFolder(fs, op, top, false, listing))
-        return false;
+    if (!ListHeldFolder(fs, op, top, false, listing)) return false;
     for (const FileEntry& folder : listing.folders) {
         if (!IsDiskFolderName(folder.cFileName)) continue;
         HeldFolder disk;
@@ -80,7 +76,9 @@ bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const std::string& ta
             !ListHeldFolder(fs, op, disk, false, held))
             return false;
         if (!held.files.empty() || !held.folders.empty()) {
-            op.ShowAlert("Folder " + op.ShownPath(disk.Path()) + " is not empty.");
+            AlertDetail detail;
+            detail.nextStep = "give --continue to finish a split that stopped, or clean it first";
+            op.ShowDetailedAlert("Folder " + op.ShownPath(disk.Path()) + " is not empty.", detail);
             return false;
         }
     }
@@ -90,14 +88,13 @@ bool RequireEmptyDiskFolders(FileSystem& fs, Operator& op, const std::string& ta
 // What one placing run holds besides its state: the target open, and its identity, for a folder
 // link met there.
 struct Placement {
-    HeldFolder target;
+    const HeldFolder& target;
     FileIdentity identity;
 };
 
-bool OpenPlacement(FileSystem& fs, Operator& op, const SplitState& state, Placement& placement) {
-    if (!OpenTopFolder(fs, op, state.targetFolder, placement.target)) return false;
+bool IdentifyPlacement(FileSystem& fs, Operator& op, Placement& placement) {
     if (fs.GetFolderIdentity(placement.target.Handle(), placement.identity)) return true;
-    ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(state.targetFolder));
+    ReportLastError(op, fs, "Unable to enumerate folder " + op.ShownPath(placement.target.Path()));
     return false;
 }
 
@@ -425,25 +422,23 @@ std::vector<std::int32_t> ChooseDisks(SplitOrder order, const SourceFiles& files
 }
 
 // A file that fits a disk by its size but whose image does not, refused before anything is made.
-bool RefuseUnplaced(Operator& op, const SplitState& state, const SourceFiles& files,
+bool RefuseUnplaced(Operator& op, const std::string& source, const SourceFiles& files,
                     const std::vector<std::int32_t>& disks) {
     const auto unplaced = std::find(disks.begin(), disks.end(), kNoDisk);
     if (unplaced == disks.end()) return true;
     RefuseTooLarge(
-        op, JoinPath(state.sourceFolder,
-                     files.RelativePath(static_cast<std::size_t>(unplaced - disks.begin()))));
+        op,
+        JoinPath(source, files.RelativePath(static_cast<std::size_t>(unplaced - disks.begin()))));
     return false;
 }
 
-bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const SourceFiles& files,
-                 const std::vector<std::int32_t>& disks, const SplitOptions& options) {
-    Placement placement;
-    HeldFolder source;
-    if (!OpenPlacement(fs, op, state, placement) ||
-        !OpenTopFolder(fs, op, state.sourceFolder, source))
-        return false;
+bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
+                 const SourceFiles& files, const std::vector<std::int32_t>& disks,
+                 const SplitOptions& options) {
+    Placement placement{tops.target, {}};
+    if (!IdentifyPlacement(fs, op, placement)) return false;
     return PlaceOnChosenDisks(
-        fs, op, state, placement, source, files, disks,
+        fs, op, state, placement, tops.source, files, disks,
         options.emptyFolders == EmptyFolders::kMade
             ? EmptyFolderDisks(disks, files.FileFolders(), files.FolderParents())
             : std::vector<std::int32_t>(),
@@ -462,132 +457,17 @@ bool EndRun(Operator& op, const SplitState& state, bool placed) {
     return true;
 }
 
-// tooLarge: the path of the first file larger than a disk, or empty.
-bool CheckBeforeMaking(FileSystem& fs, Operator& op, const std::string& tooLarge,
-                       const std::string& target, LayoutStart start) {
-    if (!tooLarge.empty()) {
-        RefuseTooLarge(op, tooLarge);
-        return false;
-    }
+bool CheckBeforeMaking(FileSystem& fs, Operator& op, const HeldFolder& target, LayoutStart start) {
     // A run that goes on from a stopped one finds its own links there, and counts them.
     return start == LayoutStart::kContinue || RequireEmptyDiskFolders(fs, op, target);
 }
-
-}  // namespace
-
-bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
-                    std::uint32_t unit) {
-    SizeScan scan(total, unit, kNoCapacity);
-    return ScanSizes(fs, op, folder, scan);
-}
-
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
-                      const SplitOptions& options) {
-    Placement placement;
-    HeldFolder sourceTop;
-    if (!OpenPlacement(fs, op, state, placement) ||
-        !OpenTopFolder(fs, op, state.sourceFolder, sourceTop))
-        return false;
-    // A source link must not lead back into the target either.
-    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, options);
-    return WalkTree(fs, op, sourceTop, nullptr, {&placement.target},
-                    SplitWalkRules(ListingAlert::kAsPlacing), placer);
-}
-
-bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                     const std::string& targetText, const SplitSize& size, SplitState& state,
-                     SplitOrder order, const SplitOptions& options) {
-    std::string source = sourceText;
-    std::string target = targetText;
-    NormalizeFolderPath(source);
-    NormalizeFolderPath(target);
-    if (!CheckFolderPair(fs, op, source, target)) return false;
-    std::uint64_t capacity = 0;
-    if (!SplitCapacity(op, size, capacity)) return false;
-
-    op.AppendLog("");
-    op.AppendLog("Scanning source folder " + op.ShownPath(source) + " ...");
-    std::uint64_t total = 0;
-    // Placing the fewest disks needs every size before the first link: the scan keeps them.
-    SourceFiles files(true, capacity);
-    SizeScan scan(total, SplitBlockSize,
-                  options.checks == SplitChecks::kFirst ? capacity : kNoCapacity);
-    // Threads link only what is settled: every file's disk, chosen first. A run that goes on
-    // from a stopped one, or makes empty folders, stays on one.
-    const bool shared = options.workers > 1 && options.checks == SplitChecks::kFirst &&
-                        options.start == LayoutStart::kFresh &&
-                        options.emptyFolders == EmptyFolders::kLeft;
-    // Next-fit as the walk goes needs no list of the files; every other way chooses first.
-    const bool asItGoes = order == SplitOrder::kKeep && !shared && !size.image;
-    // Checked first, the files are listed so that their number of disks is known too.
-    const bool listed = !asItGoes || options.checks == SplitChecks::kFirst;
-    if (!listed) {
-        if (!ScanSizes(fs, op, source, scan)) return false;
-    } else {
-        // The listing is shared out whatever the placing does: it ends as one thread's.
-        if (!CollectSourceFiles(fs, op, source, target, files, options.workers)) return false;
-        total = files.Total();
-    }
-    const std::int32_t estimate = EstimateDiskCount(total, capacity);
-    op.AppendLog("Estimated approximate number of disks required is " + std::to_string(estimate));
-    op.AppendLog("Splitting folder " + op.ShownPath(source) + " to " + op.ShownPath(target) +
-                 " ...");
-
-    // Set only now: a run stopped before placing leaves the previous run's state.
-    state.sourceFolder = source;
-    state.targetFolder = target;
-    state.diskNumber = 1;
-    state.numberDigits = DiskNumberDigits(estimate);
-    state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
-    state.diskBytesUsed = 0;
-    state.diskCapacity = capacity;
-    const std::string tooLarge = !listed ? scan.FirstTooLarge()
-                                 : files.TooLarge().empty()
-                                     ? std::string()
-                                     : JoinPath(source, files.TooLarge().front());
-    bool placed = options.checks == SplitChecks::kAsItGoes ||
-                  CheckBeforeMaking(fs, op, tooLarge, target, options.start);
-    if (placed && asItGoes) {
-        if (listed) {
-            // The number of disks is known before the first is made: it gives the digits.
-            state.numberDigits = DiskCountDigits(
-                std::max<std::int32_t>(CountDisks(PackDisks(order, files.Sizes(), capacity)), 1));
-            state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
-        }
-        bool announceFirstDisk = true;
-        placed = PlaceFolderFiles(fs, op, state, announceFirstDisk, options);
-        return EndRun(op, state, placed);
-    }
-    if (placed && !files.TooLarge().empty()) {
-        // All sizes are known: refused before anything is made.
-        RefuseTooLarge(op, JoinPath(source, files.TooLarge().front()));
-        placed = false;
-    }
-    std::vector<std::int32_t> disks;
-    if (placed) {
-        disks = ChooseDisks(order, files, capacity, size.image,
-                            options.emptyFolders == EmptyFolders::kMade);
-        placed = RefuseUnplaced(op, state, files, disks);
-    }
-    if (placed && options.checks == SplitChecks::kFirst) {
-        // The number of disks is known before the first is made: it gives the digits.
-        state.numberDigits = DiskCountDigits(std::max<std::int32_t>(CountDisks(disks), 1));
-        state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
-    }
-    if (placed && shared)
-        placed = PlaceOnDisksShared(fs, op, state, files, disks, options.workers);
-    else if (placed)
-        placed = PlaceChosen(fs, op, state, files, disks, options);
-    return EndRun(op, state, placed);
-}
-
-namespace {
 
 // A file already on a disk folder of the target.
 struct PlacedFile {
     std::string path;      // as the alerts name it
     std::string relative;  // below its disk folder, as SourceFiles names paths
     std::string inTarget;  // the same below the target
+    std::string disk;      // the name of its disk folder
     FileIdentity identity;
     bool onLastDisk = false;
 };
@@ -601,6 +481,10 @@ struct DiskLayout {
     std::vector<std::string> lastFolders;  // below the last disk folder, walk order
     std::vector<std::uint64_t> sizes;      // of files, rounded
 };
+
+void RefuseUnplainFolder(Operator& op, const std::string& path) {
+    op.ShowAlert("Folder " + op.ShownPath(path) + " is not a plain folder.");
+}
 
 class LayoutReader : public TreeVisitor {
   public:
@@ -618,6 +502,7 @@ class LayoutReader : public TreeVisitor {
             placed.path = level.Folder().PathOf(file.cFileName);
             placed.relative = BelowFolder(level.Relative(), file.cFileName);
             placed.inTarget = disk_ + "\\" + placed.relative;
+            placed.disk = disk_;
             if (!fs_.GetEntryIdentity(level.Folder().Handle(), file.cFileName, placed.identity)) {
                 ReportLastError(op_, fs_, "Unable to read file " + op_.ShownPath(placed.path));
                 return false;
@@ -628,6 +513,14 @@ class LayoutReader : public TreeVisitor {
             layout_.files.push_back(std::move(placed));
         }
         return true;
+    }
+
+    // A link in a disk's place of a folder would hide what the folder holds: the layout is read
+    // only through plain folders.
+    bool AfterFolder(WalkLevel& parent, const FileEntry& subfolder) override {
+        if ((subfolder.dwFileAttributes & kFileAttributeReparsePoint) == 0) return true;
+        RefuseUnplainFolder(op_, parent.Folder().PathOf(subfolder.cFileName));
+        return false;
     }
 
   private:
@@ -645,19 +538,21 @@ std::int32_t DiskNumberOf(const std::string& name) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(number, 1000000000));
 }
 
-bool ReadDiskLayout(FileSystem& fs, Operator& op, const std::string& target, DiskLayout& layout) {
-    HeldFolder top;
+// With onlyDisks, anything at the target's top but disk folders is refused; else it is no part
+// of the layout.
+bool ReadDiskLayout(FileSystem& fs, Operator& op, const HeldFolder& top, DiskLayout& layout,
+                    bool onlyDisks) {
     FolderListing listing;
-    if (!OpenTopFolder(fs, op, target, top) || !ListHeldFolder(fs, op, top, false, listing))
-        return false;
+    if (!ListHeldFolder(fs, op, top, false, listing)) return false;
     // Anything else there would be left out of the layout or taken for a disk.
-    if (!listing.files.empty()) {
+    if (onlyDisks && !listing.files.empty()) {
         op.ShowAlert("File " + op.ShownPath(top.PathOf(listing.files.front().cFileName)) +
                      " is not a disk folder.");
         return false;
     }
     for (const FileEntry& folder : listing.folders) {
         if (!IsDiskFolderName(folder.cFileName)) {
+            if (!onlyDisks) continue;
             op.ShowAlert("Folder " + op.ShownPath(top.PathOf(folder.cFileName)) +
                          " is not a disk folder.");
             return false;
@@ -674,6 +569,7 @@ bool ReadDiskLayout(FileSystem& fs, Operator& op, const std::string& target, Dis
         LayoutReader reader(fs, op, disk.second, layout, used);
         WalkRules rules;
         rules.withSizes = true;
+        rules.links = FolderLinks::kNever;
         if (!WalkTree(fs, op, held, nullptr, {&top}, rules, reader)) return false;
         layout.lastUsed = used;
     }
@@ -722,21 +618,196 @@ std::uint64_t LastDiskImage(const DiskLayout& layout) {
 using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
 IdentityKey KeyOf(const FileIdentity& identity) { return {identity.volume, identity.index}; }
 
+// Where a host layer lists a link as a file of its own, a source folder's path taken by a file
+// on a disk is a link in the folder's place.
+bool FoldersArePlain(Operator& op, const SourceFiles& files, const DiskLayout& layout) {
+    std::set<std::string> folders;
+    for (std::uint32_t folder = 1; folder < files.FolderParents().size(); ++folder)
+        folders.insert(files.FolderPath(folder));
+    for (const PlacedFile& file : layout.files) {
+        if (folders.count(file.relative) == 0) continue;
+        RefuseUnplainFolder(op, file.path);
+        return false;
+    }
+    return true;
+}
+
+// A run that goes on from a stopped one finishes the layout of its plan: every file on the disks
+// must be the source file the plan puts there, on the disk it puts it on, and every disk folder
+// one the plan makes. False after one alert naming the first that is not.
+bool ContinuesItsPlan(Operator& op, const SourceFiles& files,
+                      const std::vector<std::int32_t>& disks, std::int32_t digits,
+                      const DiskLayout& layout) {
+    const auto refuse = [&](const std::string& what, const std::string& path) {
+        op.ShowAlert(what + " " + op.ShownPath(path) +
+                     " was laid out with other options, or the source changed: verify it, or "
+                     "clean and split again.");
+        return false;
+    };
+    const std::int32_t diskCount = CountDisks(disks);
+    for (const auto& [number, name] : layout.disks)
+        if (number < 1 || number > diskCount || name != DiskFolderName(number, digits))
+            return refuse("Folder", name);
+    std::map<std::string, std::size_t> byPath;
+    for (std::size_t file = 0; file < files.Count(); ++file)
+        byPath.emplace(files.RelativePath(file), file);
+    for (const PlacedFile& placed : layout.files) {
+        const auto found = byPath.find(placed.relative);
+        if (found == byPath.end() || files.Identities()[found->second] != placed.identity ||
+            disks[found->second] == kNoDisk ||
+            DiskFolderName(disks[found->second] + 1, digits) != placed.disk)
+            return refuse("File", placed.path);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                        const std::string& targetText, const SplitSize& size, SplitState& state,
-                        SplitOrder order, bool fillLast, SplitPlan* plan) {
+bool ScanSourceSize(FileSystem& fs, Operator& op, const HeldFolder& folder, std::uint64_t& total,
+                    std::uint32_t unit) {
+    SizeScan scan(total, unit, kNoCapacity);
+    return ScanSizes(fs, op, folder, scan);
+}
+
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
+                      bool& announceFirstDisk, const SplitOptions& options) {
+    Placement placement{tops.target, {}};
+    if (!IdentifyPlacement(fs, op, placement)) return false;
+    // A source link must not lead back into the target either.
+    NextFitPlacer placer(fs, op, state, placement, announceFirstDisk, options);
+    return WalkTree(fs, op, tops.source, nullptr, {&placement.target},
+                    SplitWalkRules(ListingAlert::kAsPlacing), placer);
+}
+
+bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                     const std::string& targetText, const SplitSize& size, SplitState& state,
+                     SplitOrder order, const SplitOptions& options) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckExistingFolders(fs, op, source, target)) return false;
-    if (!CheckFolderVolumes(fs, op, source, target)) return false;
+    TopFolders tops;
+    // Checked first, the target is asked about and made only once the scan found nothing to
+    // refuse.
+    const bool checksFirst = options.checks == SplitChecks::kFirst;
+    if (checksFirst) {
+        if (!CheckFolderTexts(fs, op, source, target, tops)) return false;
+        if (tops.targetError == kErrorDirectory) {
+            op.ShowAlert("File " + op.ShownPath(target) + " exists and is not a folder.");
+            return false;
+        }
+        if (!CheckFolderVolumes(fs, op, source, target, tops)) return false;
+    } else if (!CheckFolderPair(fs, op, source, target, tops)) {
+        return false;
+    }
+    std::uint64_t capacity = 0;
+    if (!SplitCapacity(op, size, capacity)) return false;
+
+    op.AppendLog("");
+    op.AppendLog("Scanning source folder " + op.ShownPath(source) + " ...");
+    std::uint64_t total = 0;
+    // Placing the fewest disks needs every size before the first link: the scan keeps them.
+    SourceFiles files(true, capacity);
+    SizeScan scan(total, SplitBlockSize,
+                  options.checks == SplitChecks::kFirst ? capacity : kNoCapacity);
+    // Threads link only what is settled: every file's disk, chosen first. A run that goes on
+    // from a stopped one, or makes empty folders, stays on one.
+    const bool shared = options.workers > 1 && options.checks == SplitChecks::kFirst &&
+                        options.start == LayoutStart::kFresh &&
+                        options.emptyFolders == EmptyFolders::kLeft;
+    // A run that goes on from a stopped one checks what it finds against its plan: every size
+    // and identity first.
+    const bool continues =
+        options.start == LayoutStart::kContinue && options.checks == SplitChecks::kFirst;
+    if (continues) files.KeepIdentities();
+    // Next-fit as the walk goes needs no list of the files; by image every order chooses first.
+    const bool asItGoes = order == SplitOrder::kKeep && !shared && !size.image;
+    // Checked first, the files are listed so that their number of disks is known too.
+    const bool scans = asItGoes && !continues && !checksFirst;
+    if (scans) {
+        if (!ScanSizes(fs, op, tops.source, scan)) return false;
+    } else {
+        // The listing is shared out whatever the placing does: it ends as one thread's.
+        if (!CollectSourceFiles(fs, op, tops.source, tops.TargetExists() ? &tops.target : nullptr,
+                                files, options.workers))
+            return false;
+        total = files.Total();
+    }
+    const std::string tooLarge = scans ? scan.FirstTooLarge()
+                                 : files.TooLarge().empty()
+                                     ? std::string()
+                                     : JoinPath(source, files.TooLarge().front());
+    if (checksFirst && !tooLarge.empty()) {
+        RefuseTooLarge(op, tooLarge);
+        return false;
+    }
+    // Every file known, the disks are chosen before anything is asked or made; a file whose
+    // image passes a disk is refused as one too large.
+    std::vector<std::int32_t> disks;
+    if (!scans)
+        disks = asItGoes ? PackDisks(order, files.Sizes(), capacity)
+                         : ChooseDisks(order, files, capacity, size.image,
+                                       options.emptyFolders == EmptyFolders::kMade);
+    if (checksFirst && !scans && size.image && !RefuseUnplaced(op, source, files, disks))
+        return false;
+    if (checksFirst && !PrepareTargetFolder(fs, op, target, tops)) return false;
+    const std::int32_t estimate = EstimateDiskCount(total, capacity);
+    op.AppendLog("Estimated approximate number of disks required is " + std::to_string(estimate));
+    op.AppendLog("Splitting folder " + op.ShownPath(source) + " to " + op.ShownPath(target) +
+                 " ...");
+
+    // Set only now: a run stopped before placing leaves the previous run's state.
+    state.sourceFolder = source;
+    state.targetFolder = target;
+    state.diskNumber = 1;
+    // The number of disks, where known before the first is made, gives the digits.
+    state.numberDigits = checksFirst && !scans
+                             ? DiskCountDigits(std::max<std::int32_t>(CountDisks(disks), 1))
+                             : DiskNumberDigits(estimate);
+    state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
+    state.diskBytesUsed = 0;
+    state.diskCapacity = capacity;
+    bool placed = options.checks == SplitChecks::kAsItGoes ||
+                  CheckBeforeMaking(fs, op, tops.target, options.start);
+    if (placed && continues) {
+        DiskLayout layout;
+        placed = ReadDiskLayout(fs, op, tops.target, layout, false) &&
+                 FoldersArePlain(op, files, layout) &&
+                 ContinuesItsPlan(op, files, disks, state.numberDigits, layout);
+    }
+    if (placed && shared) {
+        placed = PlaceOnDisksShared(fs, op, state, tops, files, disks, options.workers);
+    } else if (placed && asItGoes) {
+        bool announceFirstDisk = true;
+        placed = PlaceFolderFiles(fs, op, state, tops, announceFirstDisk, options);
+    } else if (placed) {
+        // The dialog's run refuses a file too large only now, before anything is made.
+        if (!files.TooLarge().empty()) {
+            RefuseTooLarge(op, JoinPath(source, files.TooLarge().front()));
+            placed = false;
+        } else {
+            placed = PlaceChosen(fs, op, state, tops, files, disks, options);
+        }
+    }
+    if (placed && options.closingCheck) placed = options.closingCheck(tops);
+    return EndRun(op, state, placed);
+}
+
+bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                        const std::string& targetText, const SplitSize& size, SplitState& state,
+                        SplitOrder order, bool fillLast, SplitPlan* plan,
+                        const ClosingCheck& closingCheck) {
+    std::string source = sourceText;
+    std::string target = targetText;
+    NormalizeFolderPath(source);
+    NormalizeFolderPath(target);
+    TopFolders tops;
+    if (!CheckExistingFolders(fs, op, source, target, tops)) return false;
+    if (!CheckFolderVolumes(fs, op, source, target, tops)) return false;
     std::uint64_t capacity = 0;
     if (!SplitCapacity(op, size, capacity)) return false;
     DiskLayout layout;
-    if (!ReadDiskLayout(fs, op, target, layout)) return false;
+    if (!ReadDiskLayout(fs, op, tops.target, layout, true)) return false;
 
     if (plan == nullptr) {
         op.AppendLog("");
@@ -744,7 +815,9 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     }
     SourceFiles files(true, capacity);
     files.KeepIdentities();
-    if (!CollectSourceFiles(fs, op, source, target, files)) return false;
+    if (!CollectSourceFiles(fs, op, tops.source, &tops.target, files) ||
+        !FoldersArePlain(op, files, layout))
+        return false;
 
     // What the disks hold, by identity and by path below a disk.
     std::set<IdentityKey> placed;
@@ -896,13 +969,12 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         RefuseTooLarge(op, tooLarge);
         placedAll = false;
     } else if (!newFiles.empty()) {
-        Placement placement;
-        HeldFolder sourceTop;
-        placedAll = OpenPlacement(fs, op, state, placement) &&
-                    OpenTopFolder(fs, op, state.sourceFolder, sourceTop) &&
-                    PlaceOnChosenDisks(fs, op, state, placement, sourceTop, files, disks, {},
+        Placement placement{tops.target, {}};
+        placedAll = IdentifyPlacement(fs, op, placement) &&
+                    PlaceOnChosenDisks(fs, op, state, placement, tops.source, files, disks, {},
                                        LayoutStart::kFresh, diskStart);
     }
+    if (placedAll && closingCheck) placedAll = closingCheck(tops);
     return EndRun(op, state, placedAll);
 }
 

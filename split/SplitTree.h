@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/FolderPair.h"
+#include "core/FolderWalk.h"
 #include "core/HardLink.h"
 #include "core/Operator.h"
 #include "split/DiskPacking.h"
@@ -47,22 +49,24 @@ struct SplitOptions {
     // disk first, in any order, then shares the links out among that many threads
     // (PlaceOnDisksShared).
     unsigned workers = 1;
+    ClosingCheck closingCheck;
 };
 
 // Adds the rounded size (RoundedSize with unit) of every file below folder to total, counting a
 // folder's own files before entering its subfolders. False after the alert
 // "Unable to enumerate folder <folder>" and the system's words; the total is then worthless.
-bool ScanSourceSize(FileSystem& fs, Operator& op, const std::string& folder, std::uint64_t& total,
+bool ScanSourceSize(FileSystem& fs, Operator& op, const HeldFolder& folder, std::uint64_t& total,
                     std::uint32_t unit);
 
-// Places the files of the source folder and everything below it onto the disks of the state,
+// Places the files of the source folder held in tops and everything below it onto the disks of
+// the state, in the target held there,
 // opening a new disk when a file no longer fits the open one. announceFirstDisk is true until
 // the line for disk 1 has been logged, just before the first file of the run. False after the
 // alert of the failure; what was made stays. Continued, a file that is already the hard link of
 // its source where the run places it is kept and counted on its disk as one linked now, and a
 // folder there already is given its source's mode and times as one made.
-bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, bool& announceFirstDisk,
-                      const SplitOptions& options = {});
+bool PlaceFolderFiles(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
+                      bool& announceFirstDisk, const SplitOptions& options = {});
 
 // The Split command after the settings were saved and under its busy cursor: normalises the two
 // folder texts as typed, checks the pair and the size text, scans, logs the estimate, places the
@@ -88,6 +92,7 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
 struct SplitPlan;
 bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                         const std::string& targetText, const SplitSize& size, SplitState& state,
-                        SplitOrder order, bool fillLast, SplitPlan* plan = nullptr);
+                        SplitOrder order, bool fillLast, SplitPlan* plan = nullptr,
+                        const ClosingCheck& closingCheck = {});
 
 }  // namespace tessaline

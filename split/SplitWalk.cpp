@@ -354,26 +354,23 @@ std::string SourceFiles::RelativePath(std::size_t file) const {
     return BelowFolder(FolderPath(fileFolders_[file]), Name(file));
 }
 
-bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
-                        const std::string& targetFolder, SourceFiles& files, unsigned workers) {
-    HeldFolder source;
-    HeldFolder target;
-    if (!OpenTopFolder(fs, op, sourceFolder, source)) return false;
-    if (!targetFolder.empty() && !OpenTopFolder(fs, op, targetFolder, target)) return false;
+bool CollectSourceFiles(FileSystem& fs, Operator& op, const HeldFolder& source,
+                        const HeldFolder* target, SourceFiles& files, unsigned workers) {
     std::vector<const HeldFolder*> outside;
-    if (target.IsOpen()) outside.push_back(&target);
+    if (target != nullptr && target->IsOpen()) outside.push_back(target);
     WalkRules rules = SplitWalkRules(ListingAlert::kAsScan);
     if (workers <= 1) {
         Collector collector(fs, op, files);
         return WalkTree(fs, op, source, nullptr, outside, rules, collector);
     }
     rules.workers = workers;
-    SharedCollector collector(fs, op, files.KeepsIdentities());
-    const bool collected = WithSharedOperator(op, workers, [&](Operator& shared) {
-        return WalkTree(fs, shared, source, nullptr, outside, rules, collector);
+    return WithSharedOperator(op, workers, [&](Operator& shared) {
+        // The collector's own alerts come from any thread too.
+        SharedCollector collector(fs, shared, files.KeepsIdentities());
+        if (!WalkTree(fs, shared, source, nullptr, outside, rules, collector)) return false;
+        collector.Feed(files);
+        return true;
     });
-    if (collected) collector.Feed(files);
-    return collected;
 }
 
 }  // namespace tessaline

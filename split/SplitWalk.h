@@ -177,10 +177,10 @@ class SourceFiles {
 };
 
 // Collects every file below the source in walk order, a folder link into the target (none when
-// empty) refused as a placing run refuses it. False after the alert of the first failure; a folder
-// that cannot be listed is named as the scan of sizes names it. On workers threads the walk is
-// shared, fs called from all of them, and files ends as one thread leaves it.
-bool CollectSourceFiles(FileSystem& fs, Operator& op, const std::string& sourceFolder,
-                        const std::string& targetFolder, SourceFiles& files, unsigned workers = 1);
+// null or closed) refused as a placing run refuses it. False after the alert of the first failure;
+// a folder that cannot be listed is named as the scan of sizes names it. On workers threads the
+// walk is shared, fs called from all of them, and files ends as one thread leaves it.
+bool CollectSourceFiles(FileSystem& fs, Operator& op, const HeldFolder& source,
+                        const HeldFolder* target, SourceFiles& files, unsigned workers = 1);
 
 }  // namespace tessaline

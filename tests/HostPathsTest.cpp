@@ -22,6 +22,7 @@
 #include "core/PosixFileSystem.h"
 #include "split/SplitPlan.h"
 #include "split/SplitTree.h"
+#include "tests/support/JobsByPath.h"
 #include "tests/support/OtherDevice.h"
 #include "tests/support/ScriptedOperator.h"
 #include "verify/VerifyTree.h"
@@ -157,6 +158,10 @@ TEST_F(HostPathsTest, AnyNameTheKernelTakesIsLaidOutAndVerified) {
     std::ofstream(hard + "/c\\d./line\nbreak ") << "2";
     std::ofstream(src + "/a") << "3";  // beside a\b, so that a path of joined names would mix them
     std::ofstream(src + "/byte\xFF") << "4";
+    // A folder g holding h beside a file g\h: one path, were the names joined as they stand.
+    std::filesystem::create_directories(src + "/g");
+    std::ofstream(src + "/g/h") << "5";
+    std::ofstream(src + "/g\\h") << "6";
     sourceBefore = Listing(src);
     const SplitOrder orders[] = {SplitOrder::kKeep, SplitOrder::kFewest, SplitOrder::kFolders};
     for (int run = 0; run < 4; ++run) {
@@ -171,8 +176,9 @@ TEST_F(HostPathsTest, AnyNameTheKernelTakesIsLaidOutAndVerified) {
         ASSERT_TRUE(made) << ::testing::PrintToString(op.Events());
         EXPECT_EQ(Listing(dst + (run == 0 ? "" : "/disk1")), sourceBefore);
         ScriptedOperator verifyOp;
-        EXPECT_TRUE(
-            RunVerifyCommand(*fs, verifyOp, DriveTextFromHostPath(src), DriveTextFromHostPath(dst)))
+        EXPECT_EQ(
+            RunVerifyCommand(*fs, verifyOp, DriveTextFromHostPath(src), DriveTextFromHostPath(dst)),
+            VerifyOutcome::kMatches)
             << ::testing::PrintToString(verifyOp.Events());
         ScriptedOperator cleanOp;
         cleanOp.Answer(kIdOk);

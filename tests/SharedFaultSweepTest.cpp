@@ -15,6 +15,7 @@
 #include "core/SystemError.h"
 #include "split/SplitTree.h"
 #include "tests/support/JobTestSupport.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {

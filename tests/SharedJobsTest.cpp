@@ -26,6 +26,7 @@
 #include "split/SplitTree.h"
 #include "split/SplitWalk.h"
 #include "tests/support/FaultFileSystem.h"
+#include "tests/support/JobsByPath.h"
 #include "tests/support/ScriptedOperator.h"
 #include "verify/VerifyTree.h"
 
@@ -558,7 +559,8 @@ TEST_P(SharedJobsTest, VerifyReportsWhatOneThreadReports) {
             bool verified = false;
             {
                 const DescriptorLimit limit(kDescriptors);
-                verified = RunVerifyCommand(*fs_, op, Drive("src"), Drive(target), rules);
+                verified = RunVerifyCommand(*fs_, op, Drive("src"), Drive(target), rules) ==
+                           VerifyOutcome::kMatches;
             }
             EXPECT_EQ(fs_->HeldDescriptors(), 0u);
             EXPECT_EQ(Draw(target), changed);
@@ -588,7 +590,8 @@ TEST_P(SharedJobsTest, VerifyStopsAtAFailureWithOneAlert) {
     for (FsCall call : {FsCall::GetFileIdentity, FsCall::OpenSubfolder, FsCall::FindFirstFileA}) {
         FaultFileSystem counting(*fs_);
         ScriptedOperator op;
-        ASSERT_TRUE(RunVerifyCommand(counting, op, Drive("src"), Drive(target)));
+        ASSERT_EQ(RunVerifyCommand(counting, op, Drive("src"), Drive(target)),
+                  VerifyOutcome::kMatches);
         // Of the calls of the kind, those of the walks: on entries below either top, not on the
         // folders above them that the check of the pair climbs to.
         std::vector<std::size_t> walking;
@@ -609,7 +612,8 @@ TEST_P(SharedJobsTest, VerifyStopsAtAFailureWithOneAlert) {
             ScriptedOperator failing;
             VerifyRules rules;
             rules.workers = workers;
-            EXPECT_FALSE(RunVerifyCommand(faulty, failing, Drive("src"), Drive(target), rules));
+            EXPECT_EQ(RunVerifyCommand(faulty, failing, Drive("src"), Drive(target), rules),
+                      VerifyOutcome::kUnread);
             ASSERT_EQ(failing.Alerts().size(), 1u);
             EXPECT_NE(failing.Alerts().front().find("Unable to"), std::string::npos)
                 << failing.Alerts().front();
@@ -623,6 +627,34 @@ TEST_P(SharedJobsTest, VerifyStopsAtAFailureWithOneAlert) {
         }
     }
     EXPECT_GT(calls, 0u);
+}
+
+// The identities the collector reads for a continued or grown split, failing on several threads
+// at once: one alert, shown through the operator the threads share.
+TEST_P(SharedJobsTest, SplitCollectionStopsAtAFailedIdentityWithOneAlert) {
+    FaultFileSystem counting(*fs_);
+    {
+        ScriptedOperator op;
+        SourceFiles files(true, 4096);
+        files.KeepIdentities();
+        ASSERT_TRUE(CollectSourceFiles(counting, op, Drive("src"), "", files, 1));
+    }
+    const std::size_t reads = counting.CallsOf(FsCall::GetFileIdentity).size();
+    if (reads < 2) GTEST_SKIP() << "no files to read identities of";
+    for (unsigned workers : kWorkers) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        FaultFileSystem faulty(*fs_);
+        for (std::size_t n = reads / 2; n <= reads; ++n)
+            faulty.FailNth(FsCall::GetFileIdentity, n, kErrorAccessDenied);
+        ScriptedOperator op;
+        SourceFiles files(true, 4096);
+        files.KeepIdentities();
+        EXPECT_FALSE(CollectSourceFiles(faulty, op, Drive("src"), "", files, workers));
+        ASSERT_EQ(op.Alerts().size(), 1u);
+        EXPECT_EQ(op.Alerts().front().rfind("Unable to read file ", 0), 0u) << op.Alerts().front();
+        EXPECT_EQ(faulty.OpenFolders(), 0);
+        EXPECT_EQ(faulty.OpenEnumerations(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, SharedJobsTest, ::testing::ValuesIn(Trees()),

@@ -9,6 +9,7 @@
 #include "copy/CopyTree.h"
 #include "split/SplitTree.h"
 #include "tests/support/JobTestSupport.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {

@@ -11,6 +11,7 @@
 #include "split/SplitPlan.h"
 #include "split/SplitTree.h"
 #include "tests/support/FaultFileSystem.h"
+#include "tests/support/JobsByPath.h"
 #include "tests/support/ScriptedOperator.h"
 #include "tests/support/TestVolume.h"
 

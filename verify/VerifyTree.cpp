@@ -95,15 +95,17 @@ class PlacedFiles {
 
 class Verification {
   public:
-    Verification(FileSystem& fs, Operator& op, const std::string& source, Layout layout,
+    Verification(FileSystem& fs, Operator& op, const HeldFolder& source, Layout layout,
                  const VerifyRules& rules)
         : fs_(fs),
           op_(op),
-          source_(source),
+          sourceTop_(source),
+          source_(source.Path()),
           layout_(layout),
           diskCapacity_(rules.diskCapacity),
           diskImage_(rules.diskImage && rules.diskCapacity != 0),
           emptyFolders_(rules.emptyFolders),
+          staleKept_(rules.staleKept),
           workers_(std::max(rules.workers, 1u)) {}
 
     // The files of the tree below top, which stand for the source's at the same paths: the
@@ -222,7 +224,8 @@ class Verification {
         if (parent != nullptr && !parent->IsOpen()) return true;
         const std::string path = parent == nullptr ? source_ : parent->PathOf(name);
         const FileSystem::FolderHandle handle =
-            parent == nullptr ? fs_.OpenFolder(source_)
+            // The top again, as the folder held: "." of it is no name a link can take.
+            parent == nullptr ? fs_.OpenSubfolder(sourceTop_.Handle(), ".", true)
                               : fs_.OpenSubfolder(parent->Handle(), name, true);
         if (handle != FileSystem::kInvalidFolderHandle) {
             folder = HeldFolder(fs_, handle, path);
@@ -314,6 +317,7 @@ class Verification {
 
     FileSystem& fs_;
     Operator& op_;
+    const HeldFolder& sourceTop_;
     std::string source_;
     Layout layout_;
     std::uint64_t diskCapacity_;
@@ -329,6 +333,7 @@ class Verification {
     std::vector<ImageFile> imageFiles_;
     std::uint64_t DiskImage();
     bool emptyFolders_;
+    bool staleKept_;
     unsigned workers_;
     PlacedFiles placed_;
     std::mutex foldersMutex_;  // targetFolders_ and sourceFolders_
@@ -355,7 +360,7 @@ bool Verification::CheckFile(Operator& op, const Place& place, const HeldFolder&
         return false;
     }
     if (!sourceFolder.IsOpen()) {
-        Found(op, place, name, "Extra: ", folder.PathOf(name));
+        if (!staleKept_) Found(op, place, name, "Extra: ", folder.PathOf(name));
         return true;
     }
     // By identity alone, never by attributes: those of a symbolic link are its target's.
@@ -366,13 +371,14 @@ bool Verification::CheckFile(Operator& op, const Place& place, const HeldFolder&
                 op, fs_, "Unable to read file " + op.ShownPath(sourceFolder.PathOf(name)), code);
             return false;
         }
-        Found(op, place, name, "Extra: ", folder.PathOf(name));
+        if (!staleKept_) Found(op, place, name, "Extra: ", folder.PathOf(name));
         return true;
     }
     // A source with a copy in the target is reported for the copy, not as missing too. A path
     // is met once in each disk and the disks are walked one after another, so that the link
     // reported twice is the later one in one thread's walk.
     if (linkIdentity != sourceIdentity) {
+        if (staleKept_) return true;
         Found(op, place, name, "Not a hard link of its source: ", folder.PathOf(name));
         placed_.Other(relative);
     } else if (placed_.Link(relative)) {
@@ -426,16 +432,15 @@ bool Verification::FindMissing(const HeldFolder& top,
 
 }  // namespace
 
-bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
-                  const std::string& target, Layout& layout) {
+bool DetectLayout(FileSystem& fs, Operator& op, const TopFolders& tops, Layout& layout) {
     layout = Layout::kCopy;
     FolderListing top;
-    if (!ListFolder(fs, op, target, top)) return false;
+    if (!ListHeldFolder(fs, op, tops.target, false, top)) return false;
     if (std::none_of(top.folders.begin(), top.folders.end(),
                      [](const FileEntry& folder) { return IsDiskFolderName(folder.cFileName); }))
         return true;
     FolderListing sourceTop;
-    if (!ListFolder(fs, op, source, sourceTop)) return false;
+    if (!ListHeldFolder(fs, op, tops.source, false, sourceTop)) return false;
     std::set<std::string> sourceNames;
     for (const std::vector<FileEntry>* entries : {&sourceTop.files, &sourceTop.folders})
         for (const FileEntry& entry : *entries) sourceNames.insert(entry.cFileName);
@@ -445,62 +450,63 @@ bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
     return true;
 }
 
-bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                      const std::string& targetText, const VerifyRules& rules) {
+VerifyOutcome RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                               const std::string& targetText, const VerifyRules& rules) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
     NormalizeFolderPath(target);
-    if (!CheckExistingFolders(fs, op, source, target)) return false;
-
+    TopFolders tops;
+    if (!CheckExistingFolders(fs, op, source, target, tops)) return VerifyOutcome::kUnread;
     op.AppendLog("");
+    return VerifyLayout(fs, op, tops, rules);
+}
+
+VerifyOutcome VerifyLayout(FileSystem& fs, Operator& op, const TopFolders& tops,
+                           const VerifyRules& rules) {
+    const std::string& source = tops.source.Path();
+    const std::string& target = tops.target.Path();
     op.AppendLog("Verifying folder " + op.ShownPath(target) + " against source folder " +
                  op.ShownPath(source) + " ...");
     Layout layout = rules.layout;
-    if (!rules.layoutGiven && !DetectLayout(fs, op, source, target, layout)) return false;
+    if (!rules.layoutGiven && !DetectLayout(fs, op, tops, layout)) return VerifyOutcome::kUnread;
     op.AppendLog(layout == Layout::kCopy ? "Laid out as a copy."
                                          : "Laid out as a split into disk folders.");
 
-    Verification verification(fs, op, source, layout, rules);
-    {
-        HeldFolder top;
-        if (!OpenTopFolder(fs, op, target, top)) return false;
-        if (layout == Layout::kCopy) {
-            if (!verification.CheckTarget(top, {})) return false;
-        } else {
-            FolderListing disks;
-            if (!ListHeldFolder(fs, op, top, false, disks)) return false;
-            SortListingByName(disks);
-            // Nothing but disk folders belongs at the top of a split.
-            for (const FileEntry& file : disks.files)
-                verification.Differs("Extra: ", top.PathOf(file.cFileName));
-            for (const FileEntry& disk : disks.folders) {
-                if (!IsDiskFolderName(disk.cFileName)) {
-                    verification.Differs("Extra folder: ", top.PathOf(disk.cFileName));
-                    continue;
-                }
-                HeldFolder held;
-                if (!OpenHeldSubfolder(fs, op, top, disk.cFileName, false, held)) return false;
-                if (!verification.CheckTarget(held, {&top})) return false;
+    Verification verification(fs, op, tops.source, layout, rules);
+    const HeldFolder& top = tops.target;
+    if (layout == Layout::kCopy) {
+        if (!verification.CheckTarget(top, {})) return VerifyOutcome::kUnread;
+    } else {
+        FolderListing disks;
+        if (!ListHeldFolder(fs, op, top, false, disks)) return VerifyOutcome::kUnread;
+        SortListingByName(disks);
+        // Nothing but disk folders belongs at the top of a split.
+        for (const FileEntry& file : disks.files)
+            verification.Differs("Extra: ", top.PathOf(file.cFileName));
+        for (const FileEntry& disk : disks.folders) {
+            if (!IsDiskFolderName(disk.cFileName)) {
+                verification.Differs("Extra folder: ", top.PathOf(disk.cFileName));
+                continue;
             }
+            HeldFolder held;
+            if (!OpenHeldSubfolder(fs, op, top, disk.cFileName, false, held))
+                return VerifyOutcome::kUnread;
+            if (!verification.CheckTarget(held, {&top})) return VerifyOutcome::kUnread;
         }
     }
-    {
-        HeldFolder top;
-        if (!OpenTopFolder(fs, op, source, top)) return false;
-        if (!verification.FindMissing(top, {})) return false;
-    }
+    if (!verification.FindMissing(tops.source, {})) return VerifyOutcome::kUnread;
 
     const std::string files = Counted(verification.SourceFiles(), "source file");
     if (verification.Differences() == 0) {
         op.AppendLog("Verified " + files + ": every one is linked once, and nothing else.");
-        return true;
+        return VerifyOutcome::kMatches;
     }
     const std::string differences = Counted(verification.Differences(), "difference");
     op.AppendLog("Verified " + files + ": " + differences + ".");
     op.ShowAlert("Folder " + op.ShownPath(target) + " does not match source folder " +
                  op.ShownPath(source) + ": " + differences + ".");
-    return false;
+    return VerifyOutcome::kDiffers;
 }
 
 }  // namespace tessaline

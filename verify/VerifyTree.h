@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/FolderPair.h"
 #include "core/Operator.h"
 
 namespace tessaline {
@@ -14,12 +15,11 @@ enum class Layout {
     kSplit,  // target\diskN\path is a link of source\path, for one diskN
 };
 
-// Both folders in normal form. Split when the target holds at least one folder named "disk" and
+// Both folders held. Split when the target holds at least one folder named "disk" and
 // a number that the source does not hold at its top (so that a copy of a tree of disk folders
 // still reads as a copy, and a stray entry beside the disks does not make a split one); Copy
 // otherwise. False after the alert of a folder that cannot be listed.
-bool DetectLayout(FileSystem& fs, Operator& op, const std::string& source,
-                  const std::string& target, Layout& layout);
+bool DetectLayout(FileSystem& fs, Operator& op, const TopFolders& tops, Layout& layout);
 
 // What a verification expects beyond the links.
 struct VerifyRules {
@@ -31,6 +31,9 @@ struct VerifyRules {
     // over the disk size: ").
     bool diskImage = false;
     bool emptyFolders = false;  // a split holds the source's folders that hold nothing
+    // A file that is no link of its source file (or of any) is no difference: a split grown
+    // with --add keeps on its disks what the source no longer holds.
+    bool staleKept = false;
     // Threads sharing each walk; the report is one thread's, line for line.
     unsigned workers = 1;
 };
@@ -42,8 +45,14 @@ struct VerifyRules {
 // folder: ", "Extra folder: "); a split's disk folders must each hold a file ("Empty disk
 // folder: ") and, with a capacity, no more than it ("Over the disk size: "), and anything else
 // at its top is extra, and with emptyFolders each source folder that holds nothing must be on a
-// disk. True when nothing differs; otherwise one alert and false.
-bool RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
-                      const std::string& targetText, const VerifyRules& rules = {});
+// disk. kMatches when nothing differs; otherwise one alert and kDiffers, or kUnread after the
+// alert of a check that refused the folders or of a folder that could not be read.
+enum class VerifyOutcome { kMatches, kDiffers, kUnread };
+VerifyOutcome RunVerifyCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
+                               const std::string& targetText, const VerifyRules& rules = {});
+
+// The comparison of RunVerifyCommand, from its opening line on, in the folders held.
+VerifyOutcome VerifyLayout(FileSystem& fs, Operator& op, const TopFolders& tops,
+                           const VerifyRules& rules);
 
 }  // namespace tessaline

@@ -141,6 +141,8 @@ TEST_F(CleanCommandTest, TargetNestedWithTheGroupsSourceIsRefused) {
     };
     std::string upperSource = source;
     for (char& c : upperSource) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // A link named as the folder to clean is no folder to work in.
+    const std::string linkRefused = "Folder " + link + " is a link: name the folder it leads to.";
     const SourceCase cases[] = {
         {"SameFolder", "<s>", " <s>/ ", "Target folder cannot reside under source."},
         {"InsideInOtherCase", "<s>", upperSource + "\\inner",
@@ -152,7 +154,7 @@ TEST_F(CleanCommandTest, TargetNestedWithTheGroupsSourceIsRefused) {
          "Target folder cannot reside under source."},
         {"InsideThroughAFolderLink", "<s>", link + "\\inner",
          "Target folder cannot reside under source."},
-        {"TheSourceThroughAFolderLink", "<s>", link, "Target folder cannot reside under source."},
+        {"TheSourceThroughAFolderLink", "<s>", link, linkRefused.c_str()},
         {"SourceInsideThroughDotDot", "<t>\\gone\\..\\s", "<t>",
          "Source folder cannot reside under target."},
         {"SiblingThroughDotDot", "<s>", "<s>\\..\\to %s 1", nullptr},

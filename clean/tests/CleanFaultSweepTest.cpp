@@ -10,6 +10,7 @@
 #include "clean/CleanTarget.h"
 #include "clean/tests/CleanTestSupport.h"
 #include "core/SystemError.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {

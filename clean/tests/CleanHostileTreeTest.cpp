@@ -14,6 +14,7 @@
 #include "clean/tests/CleanTestSupport.h"
 #include "core/SystemError.h"
 #include "tests/support/HostileTree.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {

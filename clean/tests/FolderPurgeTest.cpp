@@ -1,6 +1,7 @@
 // The purge on real files: its order, what it deletes, where each failure stops it, and folder
 // links, which it never enters.
 #include "clean/FolderPurge.h"
+#include "tests/support/JobsByPath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

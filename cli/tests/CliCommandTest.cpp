@@ -125,13 +125,14 @@ class CliTest : public ::testing::Test {
 };
 
 // Every argument is checked before anything is asked or made: with --yes and a target that does
-// not exist, a run that got past its arguments would make the target.
-TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandMakeNothingAndEndWithTwo) {
+// not exist, a run that got past its arguments would make the target. The reason stands alone
+// on its line, then the way to the usage, as GNU tools word it, not the usage itself.
+TEST_F(CliTest, BadArgumentsSayWhyInOneLineMakeNothingAndEndWithTwo) {
     MakeDiskSource();
     struct Row {
         std::vector<std::string> arguments;
         std::string error;
-        std::string usage;
+        std::string help;  // the command of "Try 'tessaline COMMAND --help'", if any
     };
     const std::string src = Arg("src");
     const std::string dst = Arg("new");
@@ -144,40 +145,40 @@ TEST_F(CliTest, BadArgumentsShowTheUsageOfTheCommandMakeNothingAndEndWithTwo) {
         "--size takes MiB (80 to 500000), a number with a unit or a media name (cd, dvd, "
         "dvd-dl, bd, bd-dl), not ";
     const std::vector<Row> rows = {
-        {{}, "no command given", "Usage: tessaline COMMAND"},
-        {{"move", "a", "b"}, "unknown command move", "Usage: tessaline COMMAND"},
-        {{"help", "move"}, "unknown command move", "Usage: tessaline COMMAND"},
-        {{"copy", "a"}, "copy takes SRC DST, too few folders", "Usage: tessaline copy "},
-        {{"split", "a", "b"}, "split needs --size SIZE", "Usage: tessaline split "},
-        {split({"--size", "abc"}), notASize + "\"abc\"", "Usage: tessaline split "},
-        {split({"--size", "0"}), "--size 0 is less than 80 MiB", "Usage: tessaline split "},
-        {split({"--size", "-5"}), notASize + "\"-5\"", "Usage: tessaline split "},
-        {split({"--size", "79"}), "--size 79 is less than 80 MiB", "Usage: tessaline split "},
-        {split({"--size", "500001"}), "--size 500001 is more than 500000 MiB",
-         "Usage: tessaline split "},
-        {split({"--size", "80abc"}), notASize + "\"80abc\"", "Usage: tessaline split "},
-        {split({"--size", "1K"}), "--size 1K is less than 2048 bytes", "Usage: tessaline split "},
-        {split({"--size", "80", "--size", "90"}), "option --size given more than once",
-         "Usage: tessaline split "},
-        {split({"--size", "80", "--order", "best"}), "--order takes keep, fewest or folders",
-         "Usage: tessaline split "},
-        {{"clean", "--yes", "--continue", dst},
-         "option --continue is not one of clean",
-         "Usage: tessaline clean "},
-        {{"copy", "-yx", src, dst}, "unknown option -x in -yx", "Usage: tessaline copy "},
-        {{"clean", "--yes", "--no", "a"},
-         "--yes and --no cannot both be given",
-         "Usage: tessaline clean "},
-        {{"verify", "--no", "a", "b"},
-         "option --no is not one of verify",
-         "Usage: tessaline verify "},
+        {{}, "no command given", ""},
+        {{"move", "a", "b"}, "unknown command move", ""},
+        {{"help", "move"}, "unknown command move", ""},
+        {{"copy", "a"}, "copy takes SRC DST, too few folders", "copy"},
+        {{"split", "a", "b"}, "split needs --size SIZE", "split"},
+        {split({"--sise", "dvd"}), "unknown option --sise", "split"},
+        {split({"--size", "dvdd"}), notASize + "\"dvdd\"", "split"},
+        {split({"--size", "abc"}), notASize + "\"abc\"", "split"},
+        {split({"--size", "0"}), "--size 0 is less than 80 MiB", "split"},
+        {split({"--size", "-5"}), notASize + "\"-5\"", "split"},
+        {split({"--size", "79"}), "--size 79 is less than 80 MiB", "split"},
+        {split({"--size", "500001"}), "--size 500001 is more than 500000 MiB", "split"},
+        {split({"--size", "80abc"}), notASize + "\"80abc\"", "split"},
+        {split({"--size", "1K"}), "--size 1K is less than 2048 bytes", "split"},
+        {split({"--size", "80", "--size", "90"}), "option --size given more than once", "split"},
+        {split({"--size", "80", "--order", "fast"}),
+         "--order takes keep, fewest or folders, not \"fast\"", "split"},
+        {{"clean", "--yes", "--continue", dst}, "clean does not take --continue", "clean"},
+        {{"copy", "--yes", "--json", src, dst}, "copy does not take --json", "copy"},
+        {{"copy", "-yx", src, dst}, "unknown option -x in -yx", "copy"},
+        {{"clean", "--yes", "--no", "a"}, "--yes and --no cannot both be given", "clean"},
+        {{"verify", "--no", "a", "b"}, "verify does not take --no", "verify"},
+        // An empty variable in a script: refused before the question that would come first.
+        {{"copy", "--yes", "", dst}, "SRC is an empty name", "copy"},
+        {{"copy", src, ""}, "DST is an empty name", "copy"},
+        {{"clean", "--yes", ""}, "DST is an empty name", "clean"},
     };
     const auto before = Snapshot(volume_.Root());
     for (const Row& row : rows) {
         const ProcessResult result = Run(row.arguments);
-        const std::string start = "tessaline: " + row.error + "\n\n" + row.usage;
         EXPECT_EQ(result.exitCode, 2) << row.error;
-        EXPECT_EQ(result.err.compare(0, start.size(), start), 0) << result.err;
+        EXPECT_EQ(result.err, "tessaline: " + row.error + "\nTry 'tessaline " +
+                                  (row.help.empty() ? "" : row.help + " ") +
+                                  "--help' for more information.\n");
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(Snapshot(volume_.Root()), before) << row.error;
     }
@@ -203,10 +204,9 @@ TEST_F(CliTest, CopyMakesTheTargetAfterYesAndLinksEveryFile) {
     MakeSource();
     const ProcessResult result = Run({"copy", "--yes", Arg("src"), Arg("out/dst")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(result.out),
-              (std::vector<std::string>{
-                  "", "Copying folder " + Arg("src") + " to " + Arg("out/dst") + " ...",
-                  "Completed copying."}));
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"Copying folder " + Arg("src") + " to " +
+                                                               Arg("out/dst") + " ...",
+                                                           "Completed copying."}));
     EXPECT_EQ(result.err, "Folder " + Arg("out/dst") +
                               " does not exist.\nDo you want to create it? yes (--yes)\n");
     for (const char* file : {"a.txt", "sub/b.txt", "sub/deeper/c.txt"})
@@ -231,20 +231,48 @@ TEST_F(CliTest, NamesBeyondAsciiPassThroughArgumentsAndLines) {
     const std::string target = narrowFolder + " copy";
     const ProcessResult result = Run({"copy", "--yes", Arg(narrowFolder), Arg(target)});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Lines(result.out).at(1),
+    EXPECT_EQ(Lines(result.out).at(0),
               "Copying folder " + Arg(narrowFolder) + " to " + Arg(target) + " ...");
     EXPECT_TRUE(
         volume_.SameFile(Drive(narrowFolder + "/" + narrowFile), Drive(target + "/" + narrowFile)));
     EXPECT_EQ(Run({"verify", Arg(narrowFolder), Arg(target)}).exitCode, 0);
 }
 
-TEST_F(CliTest, QuietAsksNothingAloudIntoAnExistingTarget) {
+// -q leaves alerts and questions only: no log line, no answer of --yes repeated, no progress.
+TEST_F(CliTest, QuietShowsNothingButAlertsAndQuestions) {
     MakeSource();
     volume_.MakeFolder(Drive("dst"));
-    const ProcessResult result = Run({"copy", "--quiet", Arg("src"), Arg("dst")});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(Lines(result.out).back(), "Completed copying.");
+    volume_.MakeFolder(Drive("other"));
+    volume_.WriteFile(Drive("other/a.txt"), "a");
+    struct Row {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{"copy", "--quiet", Arg("src"), Arg("dst")}, 0, ""},
+        {{"copy", "-yq", Arg("src"), Arg("made")}, 0, ""},
+        {{"verify", "-q", Arg("src"), Arg("dst")}, 0, ""},
+        {{"split", "-qy", Arg("src"), Arg("disks"), "--size", "80"}, 0, ""},
+        {{"copy", "-nq", Arg("src"), Arg("new")}, 0, ""},
+        {{"clean", "-yq", Arg("made")}, 0, ""},
+        {{"copy", "-q", Arg("src"), Arg("new")},
+         1,
+         "Folder " + Arg("new") + " does not exist.\nDo you want to create it?" + kNotAsked},
+        {{"verify", "-q", Arg("src"), Arg("other")},
+         1,
+         Alert("Folder " + Arg("other") + " does not match source folder " + Arg("src") +
+               ": 6 differences.")},
+    };
+    for (const Row& row : rows) {
+        const ProcessResult result = Run(row.arguments);
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.arguments[0] << ": " << result.err;
+        EXPECT_EQ(result.err, row.err) << row.arguments[0];
+        EXPECT_EQ(result.out, "") << row.arguments[0];
+    }
+    EXPECT_TRUE(volume_.SameFile(Drive("src/sub/b.txt"), Drive("disks/disk1/sub/b.txt")));
+    EXPECT_TRUE(Snapshot(Drive("made")).empty());
+    EXPECT_FALSE(volume_.IsFolder(Drive("new")));
 }
 
 TEST_F(CliTest, CleanEmptiesTheTargetAfterYesAndKeepsTheSource) {
@@ -254,7 +282,7 @@ TEST_F(CliTest, CleanEmptiesTheTargetAfterYesAndKeepsTheSource) {
     const ProcessResult result = Run({"clean", "--yes", Arg("dst")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Lines(result.out),
-              (std::vector<std::string>{"", "Cleaning data from folder " + Arg("dst") + " ...",
+              (std::vector<std::string>{"Cleaning data from folder " + Arg("dst") + " ...",
                                         "Cleaned data from folder " + Arg("dst") + "."}));
     EXPECT_EQ(result.err,
               "Do you want to delete contents of folder " + Arg("dst") + " ? yes (--yes)\n");
@@ -286,8 +314,9 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
     const std::string notEmptyOpening =
         "Copying folder " + Arg("src") + " to " + Arg("full") + " ...";
     std::vector<Row> rows = {
-        {{"copy", Arg("missing"), Arg("empty")}, Alert("Source folder does not exist."), {}},
-        {{"copy", "", Arg("empty")}, Alert("Invalid folder name: "), {}},
+        {{"copy", Arg("missing"), Arg("empty")},
+         Alert("Source folder does not exist: " + Arg("missing") + "."),
+         {}},
         {{"copy", Arg("src"), Arg("src/inner")},
          Alert("Target folder cannot reside under source."),
          {}},
@@ -295,31 +324,44 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
          Alert("Source folder cannot reside under target."),
          {}},
         {{"copy", "--yes", Arg("src"), Arg("full")},
-         Alert("Folder " + Arg("full") + " is not empty."),
-         {"", notEmptyOpening, "Failed to copy."}},
+         Alert("Folder " + Arg("full") +
+               " is not empty; give --continue to finish a copy that stopped, or clean it first."),
+         {notEmptyOpening, "Failed to copy."}},
         {{"copy", "--no", Arg("src"), Arg("new")},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
          {}},
         {{"copy", Arg("src"), Arg("new")},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it?" + kNotAsked,
          {}},
+        // Asked once the scan found nothing to refuse.
         {{"split", "--no", Arg("src"), Arg("new"), "--size", "740"},
          "Folder " + Arg("new") + " does not exist.\nDo you want to create it? no (--no)\n",
-         {}},
+         {"Scanning source folder " + Arg("src") + " ..."}},
         {{"clean", "--no", Arg("full")},
          "Do you want to delete contents of folder " + Arg("full") + " ? no (--no)\n",
          {}},
         {{"clean", Arg("full")},
          "Do you want to delete contents of folder " + Arg("full") + " ?" + kNotAsked,
          {}},
-        {{"clean", ""}, Alert("Invalid folder name: "), {}},
+        // full holds the only link of its file: nobody's copy, the data itself.
+        {{"clean", "--yes", Arg("full")},
+         "Do you want to delete contents of folder " + Arg("full") + " ? yes (--yes)\n" +
+             Alert("Folder " + Arg("full") + " holds the only link of file " +
+                   Arg("full/kept.txt") + ": give --force to delete it."),
+         {"Cleaning data from folder " + Arg("full") + " ...",
+          "Failed to clean data from folder " + Arg("full") + "."}},
         // Refused before the question: an answer of no would show the question instead.
         {{"clean", "--no", kRootFolder},
          Alert(std::string("Cannot clean the root folder ") + kRootFolder +
                ": name a folder inside it."),
          {}},
         {{"verify", Arg("src"), Arg("missing")}, Alert("Target folder does not exist."), {}},
-        {{"verify", Arg("missing"), Arg("empty")}, Alert("Source folder does not exist."), {}},
+        {{"verify", Arg("src"), Arg("full/kept.txt")},
+         Alert("File " + Arg("full/kept.txt") + " exists and is not a folder."),
+         {}},
+        {{"verify", Arg("missing"), Arg("empty")},
+         Alert("Source folder does not exist: " + Arg("missing") + "."),
+         {}},
 #ifdef _WIN32
         // As the dialog takes them: a folder text begins with a drive.
         {{"copy", "src", Arg("empty")}, Alert("Invalid folder name: src"), {}},
@@ -351,7 +393,8 @@ TEST_F(CliTest, RefusalsSayWhyEndWithOneAndChangeNothing) {
     for (const Row& row : rows) {
         const ProcessResult result = Run(row.arguments);
         const std::string what = row.arguments[0] + " " + row.err;
-        EXPECT_EQ(result.exitCode, 1) << what;
+        // verify tells a layout it could not read from one that differs, as diff and cmp do.
+        EXPECT_EQ(result.exitCode, row.arguments[0] == "verify" ? 2 : 1) << what;
         EXPECT_EQ(result.err, row.err) << what;
         EXPECT_EQ(Lines(result.out), row.out) << what;
         EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
@@ -376,7 +419,9 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
     volume_.WriteFile(Drive("held/other/note.txt"), "n");
     const std::string tooLarge = Alert("File " + Arg("big/more/b.bin") +
                                        " exceeds specified disk size and cannot fit on a disk.");
-    const std::string notEmpty = Alert("Folder " + Arg("held/disk1") + " is not empty.");
+    const std::string notEmpty =
+        Alert("Folder " + Arg("held/disk1") +
+              " is not empty; give --continue to finish a split that stopped, or clean it first.");
     struct Row {
         std::string source, target;
         std::vector<std::string> more;
@@ -389,6 +434,8 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
         {"small", "held", {"--order", "fewest"}, notEmpty},
         // Both at once: the size first, as a run would meet it.
         {"big", "held", {}, tooLarge},
+        // Found by the scan before the missing target is asked about or made.
+        {"big", "new", {"--yes"}, tooLarge},
     };
     const auto before = Snapshot(volume_.Root());
     for (const Row& row : rows) {
@@ -400,12 +447,19 @@ TEST_F(CliTest, SplitRefusesBeforeItMakesAnything) {
         EXPECT_EQ(result.exitCode, 1) << what;
         EXPECT_EQ(result.err, row.err) << what;
         const std::vector<std::string> lines = Lines(result.out);
+        EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
+        if (row.err == tooLarge) {
+            // The scan knew: refused as it ends, before any question, with nothing begun.
+            EXPECT_EQ(lines, std::vector<std::string>{"Scanning source folder " + Arg(row.source) +
+                                                      " ..."})
+                << what;
+            continue;
+        }
         ASSERT_GE(lines.size(), 4u) << what;
         EXPECT_EQ(lines[lines.size() - 2],
                   "Splitting folder " + Arg(row.source) + " to " + Arg(row.target) + " ...")
             << what;
         EXPECT_EQ(lines.back(), "FAILED TO SPLIT.") << what;
-        EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
     }
 }
 
@@ -442,21 +496,22 @@ TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
         {{"copy", "-n", Arg("src"), Arg("new/dst")},
          0,
          "",
-         {"", copying("new/dst"), "Would make 5 folders and 3 links."}},
+         {copying("new/dst"), "Would make 5 folders and 3 links."}},
         {{"copy", "--dry-run", Arg("src"), Arg("empty")},
          0,
          "",
-         {"", copying("empty"), "Would make 3 folders and 3 links."}},
+         {copying("empty"), "Would make 3 folders and 3 links."}},
         {{"copy", "-nv", Arg("src"), Arg("empty")},
          0,
          "",
-         {"", copying("empty"), "Would link: " + Arg("empty/a.txt"),
+         {copying("empty"), "Would link: " + Arg("empty/a.txt"),
           "Would link: " + Arg("empty/sub/b.txt"), "Would link: " + Arg("empty/sub/deeper/c.txt"),
           "Would make 3 folders and 3 links."}},
         {{"copy", "-n", Arg("src"), Arg("full")},
          1,
-         Alert("Folder " + Arg("full") + " is not empty."),
-         {"", copying("full"), "Would fail after making 0 folders and 0 links."}},
+         Alert("Folder " + Arg("full") +
+               " is not empty; give --continue to finish a copy that stopped, or clean it first."),
+         {copying("full"), "Would fail after making 0 folders and 0 links."}},
         {{"copy", "-n", Arg("src"), Arg("src/inner")},
          1,
          Alert("Target folder cannot reside under source."),
@@ -465,28 +520,34 @@ TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
         {{"copy", "-n", "--continue", Arg("src"), Arg("dst")},
          0,
          "",
-         {"", copying("dst"), "Would make 0 folders and 0 links."}},
+         {copying("dst"), "Would make 0 folders and 0 links."}},
         {{"clean", "-n", Arg("dst")},
          0,
          "",
-         {"", cleaning("dst"), "Would delete 3 files and 3 folders."}},
+         {cleaning("dst"), "Would delete 3 files and 3 folders."}},
         {{"clean", "-nv", Arg("full")},
+         1,
+         Alert("Folder " + Arg("full") + " holds the only link of file " + Arg("full/kept.txt") +
+               ": give --force to delete it."),
+         {cleaning("full"), "Would fail after deleting 0 files and 0 folders."}},
+        {{"clean", "-nv", "--force", Arg("full")},
          0,
          "",
-         {"", cleaning("full"), "Would delete file: " + Arg("full/kept.txt"),
-          "Would delete 1 file and 0 folders."}},
+         {cleaning("full"), "Would delete file: " + Arg("full/kept.txt"),
+          "Would delete 1 file (1 of them the only link of their data) and 0 folders."}},
         {{"clean", "-vn", Arg("dst")},
          0,
          "",
-         {"", cleaning("dst"), "Would delete file: " + Arg("dst/a.txt"),
+         {cleaning("dst"), "Would delete file: " + Arg("dst/a.txt"),
           "Would delete file: " + Arg("dst/sub/b.txt"),
           "Would delete file: " + Arg("dst/sub/deeper/c.txt"),
           "Would delete folder: " + Arg("dst/empty"), "Would delete folder: " + Arg("dst/sub"),
           "Would delete folder: " + Arg("dst/sub/deeper"), "Would delete 3 files and 3 folders."}},
+        // Found before anything is counted.
         {{"clean", "-n", Arg("missing")},
          1,
-         "tessaline: Unable to enumerate folder " + Arg("missing") + "\n\n",
-         {"", cleaning("missing"), "Would fail after deleting 0 files and 0 folders."}},
+         "tessaline: Unable to enumerate folder " + Arg("missing") + ": ",
+         {}},
     };
     const auto before = Snapshot(volume_.Root());
     for (const Row& row : rows) {
@@ -498,7 +559,7 @@ TEST_F(CliTest, DryRunsMakeNothingAskNothingAndCount) {
             EXPECT_EQ(result.err, "") << what;
         else
             EXPECT_EQ(result.err.compare(0, row.err.size(), row.err), 0) << what << result.err;
-        EXPECT_EQ(InAnyOrderBetween(Lines(result.out), 2), InAnyOrderBetween(row.out, 2)) << what;
+        EXPECT_EQ(InAnyOrderBetween(Lines(result.out), 1), InAnyOrderBetween(row.out, 1)) << what;
         EXPECT_EQ(Snapshot(volume_.Root()), before) << what;
     }
 }
@@ -586,10 +647,10 @@ TEST_F(CliTest, VerifyCountsFoldersDisksAndTheirFill) {
         EXPECT_EQ(result.exitCode, 1);
         const bool readAsSplit =
             row.split && row.more != std::vector<std::string>{"--layout", "copy"};
-        std::vector<std::string> expected = {"", row.split ? splitOpening : copyOpening,
+        std::vector<std::string> expected = {row.split ? splitOpening : copyOpening,
                                              readAsSplit ? asSplit : asCopy};
         expected.insert(expected.end(), row.differences.begin(), row.differences.end());
-        const std::size_t count = expected.size() - 3;
+        const std::size_t count = expected.size() - 2;
         expected.push_back(
             "Verified 3 source files: " +
             std::string(count == 1 ? "1 difference." : std::to_string(count) + " differences."));
@@ -623,9 +684,9 @@ TEST_F(CliTest, DisksCountedByImageLeaveRoomForTheImage) {
     }
     const ProcessResult table = Run({"split", "-n", Arg("src"), Arg("dst"), "--size", "dvd"});
     ASSERT_EQ(table.exitCode, 0) << table.err;
-    EXPECT_EQ(Lines(table.out).at(1), "Planning folder " + Arg("src") + " to " + Arg("dst") +
+    EXPECT_EQ(Lines(table.out).at(0), "Planning folder " + Arg("src") + " to " + Arg("dst") +
                                           " in disks of dvd, 2295104 sectors, order keep ...");
-    EXPECT_EQ(Lines(table.out).at(2), "Disk          Files            Bytes    Sectors  Full");
+    EXPECT_EQ(Lines(table.out).at(1), "Disk          Files            Bytes    Sectors  Full");
 }
 
 // -v names each link made and each entry deleted, as it happens.
@@ -634,22 +695,23 @@ TEST_F(CliTest, VerboseRunsNameEachLinkAndDeletion) {
     ProcessResult result = Run({"copy", "-yv", Arg("src"), Arg("dst")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(
-        InAnyOrderBetween(Lines(result.out), 2),
-        (std::vector<std::string>{"", "Copying folder " + Arg("src") + " to " + Arg("dst") + " ...",
+        InAnyOrderBetween(Lines(result.out), 1),
+        (std::vector<std::string>{"Copying folder " + Arg("src") + " to " + Arg("dst") + " ...",
                                   "Linked: " + Arg("dst/a.txt"), "Linked: " + Arg("dst/sub/b.txt"),
                                   "Linked: " + Arg("dst/sub/deeper/c.txt"), "Completed copying."}));
 
+    // -q leaves the lines that -v asks for, and only those.
     result = Run({"clean", "-qvy", Arg("dst")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = Lines(result.out);
+    std::vector<std::string> sorted = lines;
+    std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(
-        InAnyOrderBetween(lines, 2),
+        sorted,
         (std::vector<std::string>{
-            "", "Cleaning data from folder " + Arg("dst") + " ...",
             "Deleted file: " + Arg("dst/a.txt"), "Deleted file: " + Arg("dst/sub/b.txt"),
             "Deleted file: " + Arg("dst/sub/deeper/c.txt"), "Deleted folder: " + Arg("dst/empty"),
-            "Deleted folder: " + Arg("dst/sub"), "Deleted folder: " + Arg("dst/sub/deeper"),
-            "Cleaned data from folder " + Arg("dst") + "."}));
+            "Deleted folder: " + Arg("dst/sub"), "Deleted folder: " + Arg("dst/sub/deeper")}));
     // A folder goes after what was in it.
     const auto at = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) - lines.begin();
@@ -668,7 +730,7 @@ TEST_F(CliTest, VerboseSplitNamesEachLinkOnItsDisk) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(
         Lines(result.out),
-        (std::vector<std::string>{"", "Scanning source folder " + Arg("src") + " ...",
+        (std::vector<std::string>{"Scanning source folder " + Arg("src") + " ...",
                                   "Estimated approximate number of disks required is 2",
                                   "Splitting folder " + Arg("src") + " to " + Arg("disks") + " ...",
                                   "Creating disk 1 ...", "Linked: " + Arg("disks/disk1/a.bin"),
@@ -690,6 +752,86 @@ TEST_F(CliTest, VerboseSplitNamesEachLinkOnItsDisk) {
             "Would link: " + Arg("plan/disk1/more/e.txt"), "Would link: " + Arg("plan/disk2/a.bin"),
             "Would link: " + Arg("plan/disk2/more/c.bin")}));
     EXPECT_FALSE(volume_.Exists(Drive("plan")));
+}
+
+// A folder that cannot be made is named with the system's reason, on the alert's one line.
+TEST_F(CliTest, AFolderThatCannotBeMadeSaysWhy) {
+    MakeSource();
+    volume_.WriteFile(Drive("file"), "f");
+    const ProcessResult result = Run({"copy", "--yes", Arg("src"), Arg("file/inner")});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string alert = "tessaline: Unable to create folder " + Arg("file") + ": ";
+    const std::size_t at = result.err.find(alert);
+    ASSERT_NE(at, std::string::npos) << result.err;
+    // The reason, then the end of the one line.
+    const std::string rest = result.err.substr(at + alert.size());
+    EXPECT_GT(rest.find('\n'), 1u) << result.err;
+    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << result.err;
+    EXPECT_FALSE(volume_.Exists(Drive("file/inner")));
+}
+
+// A split continued finishes only the layout of its own plan: one made with other options, from
+// a source changed since, or changed by hand, is refused before anything is made, naming the
+// first file that differs. One that is its plan's ends with verify's check.
+TEST_F(CliTest, ContinuedSplitRefusesALayoutOfAnotherPlan) {
+    MakeDiskSource();
+    struct Row {
+        std::string what;
+        std::vector<std::string> made;       // the options of the run that made the layout
+        std::function<void()> change;        // what happened since
+        std::vector<std::string> continued;  // the options of the run that continues
+        std::string differs;                 // below the target; empty: it finishes
+    };
+    const std::vector<Row> rows = {
+        {"another order", {"--order", "fewest"}, [] {}, {}, "disk1/b.bin"},
+        {"another size", {}, [] {}, {"--size", "100"}, "disk3/more/c.bin"},
+        {"a source file added before the others",
+         {},
+         [&] { volume_.MakeSparseFile(Drive("src/0.bin"), 40 * kMegabyte); },
+         {},
+         "disk1/a.bin"},
+        {"a file moved by hand to another disk",
+         {},
+         [&] {
+             ASSERT_TRUE(volume_.fs().FindCreateHardLinkA());
+             ASSERT_TRUE(volume_.fs().CreateHardLinkA(Drive("wrong4/disk1/b.bin"),
+                                                      Drive("wrong4/disk2/b.bin")));
+             volume_.Remove(Drive("wrong4/disk2/b.bin"));
+         },
+         {},
+         "disk1/b.bin"},
+        {"its own layout", {}, [] {}, {}, ""},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string target = "wrong" + std::to_string(++number);
+        std::vector<std::string> made = {"split", "-yq", Arg("src"), Arg(target), "--size", "80"};
+        made.insert(made.end(), row.made.begin(), row.made.end());
+        ASSERT_EQ(Run(made).exitCode, 0);
+        row.change();
+        const auto before = Snapshot(Drive(target));
+        std::vector<std::string> continued = {"split", "-y", "--continue", Arg("src"), Arg(target)};
+        if (row.continued.empty()) continued.insert(continued.end(), {"--size", "80"});
+        continued.insert(continued.end(), row.continued.begin(), row.continued.end());
+        const ProcessResult result = Run(continued);
+        if (row.differs.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            const std::vector<std::string> lines = Lines(result.out);
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2],
+                      "Verified 5 source files: every one is linked once, and nothing else.");
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err,
+                      Alert("File " + Arg(target + "/" + row.differs) +
+                            " was laid out with other options, or the source changed: verify "
+                            "it, or clean and split again."));
+            EXPECT_EQ(Lines(result.out).back(), "FAILED TO SPLIT.");
+        }
+        EXPECT_EQ(Snapshot(Drive(target)), before);
+        if (volume_.Exists(Drive("src/0.bin"))) volume_.Remove(Drive("src/0.bin"));
+    }
 }
 
 // --continue finishes what a stopped run left, keeping its links as they are; whatever else
@@ -715,14 +857,14 @@ TEST_F(CliTest, ContinueFinishesALayoutAndRefusesWhatIsNotItsOwn) {
     volume_.MakeFolder(Drive("disks/disk3/more"));
     link("src/more/c.bin", "disks/disk3/more/c.bin");
 
-    ProcessResult result = Run({"copy", "-yq", "--continue", Arg("src"), Arg("copy")});
+    ProcessResult result = Run({"copy", "-y", "--continue", Arg("src"), Arg("copy")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Lines(result.out).back(), "Completed copying.");
     EXPECT_EQ(Snapshot(Drive("copy")), Snapshot(Drive("src")));
     result = Run({"verify", Arg("src"), Arg("copy")});
     EXPECT_EQ(result.exitCode, 0) << result.out;
 
-    result = Run({"split", "-yq", "--continue", Arg("src"), Arg("disks"), "--size", "80"});
+    result = Run({"split", "-y", "--continue", Arg("src"), Arg("disks"), "--size", "80"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Lines(result.out).back(), "Completed splitting into 3 disks, last disk is 60% full.");
     const std::string more = std::string("more") + kSeparator;
@@ -740,37 +882,44 @@ TEST_F(CliTest, ContinueFinishesALayoutAndRefusesWhatIsNotItsOwn) {
         std::vector<std::string> options;                 // none: a copy
         std::string alert;                                // how standard error begins
     };
-    const auto linkFails = [&](const std::string& target, const std::string& file) {
-        return "tessaline: Unable to create hard link " + Arg(target + "/" + file) +
-               " for source file " + Arg("src/" + file) + "\n\n";
-    };
     const std::vector<std::string> split = {"--size", "80"};
+    // Each refused before anything is made, naming the first entry that is not the run's own.
+    const auto notMade = [&](const std::string& what, const std::string& path) {
+        return Alert(what + " " + Arg(path) +
+                     " is not what the copy being continued made there: verify it, or clean and "
+                     "copy again.");
+    };
+    const auto otherPlan = [&](const std::string& path) {
+        return Alert("File " + Arg(path) +
+                     " was laid out with other options, or the source changed: verify it, or "
+                     "clean and split again.");
+    };
     const std::vector<Row> rows = {
         {"another file by the name of a source file",
          [&](const std::string& t) { volume_.WriteFile(Drive(t + "/a.bin"), "other"); },
          {},
-         linkFails("wrong1", "a.bin")},
+         notMade("File", "wrong1/a.bin")},
         {"a folder where a file goes",
          [&](const std::string& t) { volume_.MakeFolder(Drive(t + "/a.bin")); },
          {},
-         linkFails("wrong2", "a.bin")},
+         notMade("Folder", "wrong2/a.bin")},
         {"a file where a folder goes",
          [&](const std::string& t) { volume_.WriteFile(Drive(t + "/more"), "other"); },
          {},
-         Alert("Unable to create folder " + Arg("wrong3/more") + ".")},
+         notMade("File", "wrong3/more")},
         {"a name the source does not have",
          [&](const std::string& t) {
              volume_.MakeFolder(Drive(t + "/more"));
              volume_.WriteFile(Drive(t + "/more/extra.txt"), "other");
          },
          {},
-         Alert("Folder " + Arg("wrong4/more") + " is not empty.")},
+         notMade("File", "wrong4/more/extra.txt")},
         {"another file on a disk",
          [&](const std::string& t) {
              volume_.MakeFolder(Drive(t + "/disk2"));
              volume_.WriteFile(Drive(t + "/disk2/b.bin"), "other");
          },
-         split, linkFails("wrong5/disk2", "b.bin")},
+         split, otherPlan("wrong5/disk2/b.bin")},
     };
     int number = 0;
     for (const Row& row : rows) {
@@ -778,7 +927,7 @@ TEST_F(CliTest, ContinueFinishesALayoutAndRefusesWhatIsNotItsOwn) {
         volume_.MakeFolder(Drive(target));
         row.prepare(target);
         const auto before = Snapshot(Drive(target));
-        std::vector<std::string> arguments = {row.options.empty() ? "copy" : "split", "-yq",
+        std::vector<std::string> arguments = {row.options.empty() ? "copy" : "split", "-y",
                                               "--continue", Arg("src"), Arg(target)};
         arguments.insert(arguments.end(), row.options.begin(), row.options.end());
         result = Run(arguments);
@@ -806,7 +955,7 @@ TEST_F(CliTest, VerifyFindsCopiesMissingAndExtraFiles) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Lines(result.out),
               (std::vector<std::string>{
-                  "", opening, "Laid out as a copy.",
+                  opening, "Laid out as a copy.",
                   "Verified 3 source files: every one is linked once, and nothing else."}));
     EXPECT_EQ(result.err, "");
 
@@ -818,7 +967,7 @@ TEST_F(CliTest, VerifyFindsCopiesMissingAndExtraFiles) {
     result = Run({"verify", Arg("src"), Arg("dst")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(Lines(result.out),
-              (std::vector<std::string>{"", opening, "Laid out as a copy.",
+              (std::vector<std::string>{opening, "Laid out as a copy.",
                                         "Not a hard link of its source: " + Arg("dst/sub/b.txt"),
                                         "Extra: " + Arg("dst/sub/deeper/extra.txt"),
                                         "Missing: " + Arg("src/a.txt"),
@@ -839,7 +988,7 @@ TEST_F(CliTest, SplitLaysOutDisksThatVerifyConfirms) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Lines(result.out),
               (std::vector<std::string>{
-                  "", "Scanning source folder " + Arg("src") + " ...",
+                  "Scanning source folder " + Arg("src") + " ...",
                   "Estimated approximate number of disks required is 2",
                   "Splitting folder " + Arg("src") + " to " + Arg("dst") + " ...",
                   "Creating disk 1 ...", "Creating disk 2 ...", "Creating disk 3 ...",
@@ -851,7 +1000,7 @@ TEST_F(CliTest, SplitLaysOutDisksThatVerifyConfirms) {
 
     result = Run({"verify", Arg("src"), Arg("dst")});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(Lines(result.out).at(2), "Laid out as a split into disk folders.");
+    EXPECT_EQ(Lines(result.out).at(1), "Laid out as a split into disk folders.");
 
     // The same file placed on a second disk is no second source.
     volume_.MakeFolder(Drive("dst/disk2/more"));
@@ -860,7 +1009,7 @@ TEST_F(CliTest, SplitLaysOutDisksThatVerifyConfirms) {
         volume_.fs().CreateHardLinkA(Drive("dst/disk2/more/c.bin"), Drive("src/more/c.bin")));
     result = Run({"verify", Arg("src"), Arg("dst")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(Lines(result.out).at(3), "Linked twice: " + Arg("dst/disk3/more/c.bin"));
+    EXPECT_EQ(Lines(result.out).at(2), "Linked twice: " + Arg("dst/disk3/more/c.bin"));
 }
 
 TEST_F(CliTest, PlanPredictsWhatSplitMakesInEveryOrder) {
@@ -1087,7 +1236,7 @@ TEST_F(CliTest, PlanTableShowsDisksFillAndFilesTooLarge) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(
         Lines(result.out),
-        (std::vector<std::string>{"", opening, header, "disk1             1         52428800   62%",
+        (std::vector<std::string>{opening, header, "disk1             1         52428800   62%",
                                   "disk2             1         62914560   75%",
                                   "disk3             3         50333696   60%",
                                   "5 files, 165677056 bytes in blocks of 2048.",
@@ -1135,10 +1284,10 @@ TEST_F(CliTest, SizesReachTheRunInExactBytes) {
         EXPECT_EQ(plan["keepDisks"].number, row.keepDisks) << row.size;
     }
     ProcessResult result = Run({"split", "-n", Arg("src"), Arg("dst"), "--size", "cd"});
-    EXPECT_EQ(Lines(result.out).at(1), "Planning folder " + Arg("src") + " to " + Arg("dst") +
+    EXPECT_EQ(Lines(result.out).at(0), "Planning folder " + Arg("src") + " to " + Arg("dst") +
                                            " in disks of cd, 360000 sectors, order keep ...");
 
-    result = Run({"split", "-yq", Arg("src"), Arg("dst"), "--size", "110M"});
+    result = Run({"split", "-y", Arg("src"), Arg("dst"), "--size", "110M"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Lines(result.out).back(), "Completed splitting into 2 disks, last disk is 43% full.");
     const std::string more = std::string("more") + kSeparator;

@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <utility>
 
+#include "cli/tests/Json.h"
 #include "cli/tests/Process.h"
 #include "tests/support/OtherDevice.h"
 
@@ -71,6 +76,83 @@ ino_t InodeOf(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// A name holding a backslash is one name: shown with the backslash escaped in every line (so
+// that odd/back\\slash and odd/back/slash read apart), carried as it is in the JSON, and laid
+// out and verified as itself.
+TEST(CliOnHost, ABackslashInANameIsShownEscapedAndKeptApartFromAFolder) {
+    HostFolder work(TemporaryParent());
+    fs::create_directories(work / "src/odd/back");
+    Write(work / "src/odd/back\\slash", "a");
+    Write(work / "src/odd/back/slash", "b");
+    const std::string program = ProgramPath();
+    const std::string src = work / "src";
+    const auto sorted = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::string escaped = "/odd/back\\\\slash";
+    struct Row {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;  // sorted
+    };
+    const std::vector<Row> rows = {
+        {{"copy", "-yqv", src, work / "copy"},
+         {"Linked: " + work / "copy" + "/odd/back/slash", "Linked: " + work / "copy" + escaped}},
+        {{"split", "-nv", src, work / "disks", "--size", "80"}, {}},
+        {{"split", "-yqv", src, work / "disks", "--size", "80"},
+         {"Linked: " + work / "disks/disk1" + "/odd/back/slash",
+          "Linked: " + work / "disks/disk1" + escaped}},
+        {{"verify", "-q", src, work / "copy"}, {}},
+        {{"verify", "-q", src, work / "disks"}, {}},
+        {{"clean", "-yqv", work / "copy"},
+         {"Deleted file: " + work / "copy" + "/odd/back/slash",
+          "Deleted file: " + work / "copy" + escaped, "Deleted folder: " + work / "copy/odd",
+          "Deleted folder: " + work / "copy/odd/back"}},
+    };
+    for (const Row& row : rows) {
+        const ProcessResult result = RunProcess(program, row.arguments);
+        EXPECT_EQ(result.exitCode, 0) << row.arguments[0] << ": " << result.err;
+        if (row.arguments[1] == "-nv") {
+            // The plan's -v lines, after its table.
+            const std::vector<std::string> lines = sorted(result.out);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 "Would link: " + work / "disks/disk1" + escaped),
+                      1);
+            continue;
+        }
+        EXPECT_EQ(sorted(result.out), row.lines) << row.arguments[0];
+    }
+    EXPECT_EQ(InodeOf(work / "src/odd/back\\slash"), InodeOf(work / "disks/disk1/odd/back\\slash"));
+    EXPECT_EQ(InodeOf(work / "src/odd/back/slash"), InodeOf(work / "disks/disk1/odd/back/slash"));
+
+    const ProcessResult planned =
+        RunProcess(program, {"split", "--plan", "--json", src, work / "new", "--size", "80"});
+    ASSERT_EQ(planned.exitCode, 0) << planned.err;
+    Json plan;
+    ASSERT_TRUE(JsonReader::Read(planned.out, plan)) << planned.out;
+    std::vector<std::string> paths;
+    for (const Json& path : plan["disks"].items.at(0)["paths"].items) paths.push_back(path.text);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"odd/back/slash", "odd/back\\slash"}));
+}
+
+// A working folder removed under the program: a relative folder cannot be made absolute, and
+// the alert says which and why, on one line.
+TEST(CliOnHost, AWorkingFolderThatIsGoneIsTheAlertsReason) {
+    HostFolder work(TemporaryParent());
+    fs::create_directory(work / "gone");
+    const ProcessResult result =
+        RunProcess("/bin/sh", {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$0\" copy -y src dst",
+                               ProgramPath(), work / "gone"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tessaline: Unable to find the working folder for src: " +
+                              std::string(std::strerror(ENOENT)) + "\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(CliOnHost, TargetOnAnotherMountIsRefusedBeforeAnythingIsMade) {
     HostFolder local(TemporaryParent());
     const HostFolder other =
@@ -102,7 +184,7 @@ TEST(CliOnHost, RelativePathsAreShownAbsoluteAndResolved) {
     const ProcessResult result =
         RunProcess(ProgramPath(), {"copy", "--yes", "./src/", "x/..//dst"}, "", work.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "\nCopying folder " + (work / "src") + " to " + (work / "dst") +
+    EXPECT_EQ(result.out, "Copying folder " + (work / "src") + " to " + (work / "dst") +
                               " ...\nCompleted copying.\n");
     EXPECT_EQ(InodeOf(work / "src/sub/a.txt"), InodeOf(work / "dst/sub/a.txt"));
     EXPECT_FALSE(fs::exists(work / "x"));
@@ -151,19 +233,21 @@ TEST(CliOnHost, SymbolicLinksArePlacedAsThemselvesAndNeverFollowed) {
     EXPECT_TRUE(fs::exists(work / "src/sub/inner.txt"));
 }
 
-// Asked with --no: were the root not refused first, the answer would still spare it.
+// Asked with --no: were the root not refused first, the answer would still spare it. A link
+// named as the folder is never followed to it.
 TEST(CliOnHost, CleanRefusesTheRootThroughALink) {
     HostFolder work(TemporaryParent());
     fs::create_directory_symlink("/", work / "root");
+    const std::string rootRefusal = "Cannot clean the root folder ";
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {work / "root", work / "root"},
-        {"//", "/"},
-        {work / "../../../../../../../../../../../..", "/"}};
-    for (const auto& [typed, shown] : rows) {
+        {work / "root", "Folder " + (work / "root") + " is a link: name the folder it leads to."},
+        {"//", rootRefusal + "/: name a folder inside it."},
+        {work / "../../../../../../../../../../../..",
+         rootRefusal + "/: name a folder inside it."}};
+    for (const auto& [typed, alert] : rows) {
         const ProcessResult result = RunProcess(ProgramPath(), {"clean", "--no", typed});
         EXPECT_EQ(result.exitCode, 1) << typed;
-        EXPECT_EQ(result.err, "tessaline: Cannot clean the root folder " + shown +
-                                  ": name a folder inside it.\n");
+        EXPECT_EQ(result.err, "tessaline: " + alert + "\n");
     }
 }
 
@@ -220,7 +304,7 @@ TEST(CliOnHost, ASecondMountOfAFolderIsThatFolder) {
     };
     for (const Row& row : rows) {
         const ProcessResult result = RunWithBindMount(row.mounted, row.at, row.arguments);
-        EXPECT_EQ(result.exitCode, 1) << row.alert;
+        EXPECT_EQ(result.exitCode, row.arguments[0] == "verify" ? 2 : 1) << row.alert;
         EXPECT_NE(result.err.find(row.alert + "\n"), std::string::npos) << result.err;
         EXPECT_EQ(Entries(work / "src"),
                   (std::map<std::string, std::string>{{"a.txt", "f"}, {"sub", "d"}}));
@@ -247,9 +331,9 @@ std::map<std::string, std::string> Identities(const std::string& folder, bool on
     return entries;
 }
 
-// A signal stops a run at its next step with the run's own failure line; what it left is a part
-// of the whole layout with no entry half made, and --continue then makes the rest, so that the
-// layout is the one an uninterrupted run makes, entry by entry.
+// A signal stops a run at its next step with the run's own failure line, and the program then
+// dies by it; what it left is a part of the whole layout with no entry half made, and --continue
+// then makes the rest, so that the layout is the one an uninterrupted run makes, entry by entry.
 TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
     HostFolder work(TemporaryParent());
     // Enough files that a run is far from its end when its first line comes.
@@ -297,7 +381,8 @@ TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
         run.Signal(row.signal);
         const ProcessResult stopped = run.Finish();
         ASSERT_TRUE(stopped.finished);
-        EXPECT_EQ(stopped.exitCode, 128 + row.signal) << row.target << ": " << stopped.err;
+        // Dead by the signal itself, as a shell loop must see it to stop.
+        EXPECT_EQ(stopped.signal, row.signal) << row.target << ": " << stopped.err;
         const std::string interrupted = "tessaline: Interrupted.\n";
         ASSERT_GE(stopped.err.size(), interrupted.size());
         EXPECT_EQ(stopped.err.substr(stopped.err.size() - interrupted.size()), interrupted)
@@ -327,7 +412,7 @@ TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
     ASSERT_TRUE(clean.WaitForOutput("Deleted file: "));
     clean.Signal(SIGINT);
     const ProcessResult stopped = clean.Finish();
-    EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+    EXPECT_EQ(stopped.signal, SIGINT) << stopped.err;
     EXPECT_EQ(stopped.err.substr(stopped.err.find("tessaline: ")), "tessaline: Interrupted.\n");
     EXPECT_EQ(stopped.out.substr(stopped.out.rfind('\n', stopped.out.size() - 2) + 1),
               "Failed to clean data from folder " + (work / "copy") + ".\n");

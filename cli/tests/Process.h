@@ -8,9 +8,10 @@ namespace tessaline::cli::testing {
 
 struct ProcessResult {
     bool finished = false;  // false: it did not end in time and was stopped
-    int exitCode = -1;
-    std::string out;  // standard output, line breaks as "\n" whatever the platform wrote
-    std::string err;  // standard error, likewise
+    int exitCode = -1;      // -1 when a signal ended it
+    int signal = 0;         // the signal that ended it (POSIX)
+    std::string out;        // standard output, line breaks as "\n" whatever the platform wrote
+    std::string err;        // standard error, likewise
 };
 
 // The console program of this build, by the name its platform starts it with.

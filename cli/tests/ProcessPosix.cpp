@@ -104,6 +104,7 @@ ProcessResult StartedProcess::Finish() {
         }
     }
     if (result.finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (result.finished && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = ReadFile(out_);
     result.err = ReadFile(err_);
     return result;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "core/FolderWalk.h"
 #include "tests/support/ScriptedOperator.h"
@@ -35,22 +37,42 @@ TEST_P(ProgressLineTest, ShowsCountRateAndBarWithinTheTerminal) {
     EXPECT_LT(line.size(), row.columns == 0 ? 80u : row.columns);
 }
 
+// A bar of width columns inside its brackets, filled of them marked.
+std::string Bar(std::size_t filled, std::size_t width) {
+    return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
+}
+
+// The bar takes what the words leave, the words as wide as they grow by the end: at 80 columns
+// and 10 files 79 - 4 - 27 ("10 of 10 files  999 files/s").
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProgressLineTest,
-    ::testing::Values(
-        ProgressCase{0, 10, 0, 80, "[........................]  0 of 10 files  0 files/s"},
-        ProgressCase{5, 10, 50, 80, "[############............]  5 of 10 files  50 files/s"},
-        ProgressCase{1, 3, 7, 0, "[########................]  1 of 3 files  7 files/s"},
-        ProgressCase{10, 10, 9, 80, "[########################]  10 of 10 files  9 files/s"},
-        // A tree that grew after it was counted fills the bar and no more.
-        ProgressCase{12, 10, 9, 80, "[########################]  12 of 10 files  9 files/s"},
-        ProgressCase{7, 0, 3, 80, "7 files  3 files/s"},
-        // Narrow terminals: the bar narrows, then goes, then the rate; the count is cut last.
-        ProgressCase{5, 10, 50, 40, "[#####.....]  5 of 10 files  50 files/s"},
-        ProgressCase{5, 10, 50, 35, "[##...]  5 of 10 files  50 files/s"},
-        ProgressCase{5, 10, 50, 34, "5 of 10 files  50 files/s"},
-        ProgressCase{5, 10, 50, 20, "5 of 10 files"}, ProgressCase{5, 10, 50, 10, "5 of 10 f"},
-        ProgressCase{7, 0, 3, 12, "7 files"}));
+    ::testing::Values(ProgressCase{0, 10, 0, 80, Bar(0, 48) + "  0 of 10 files  0 files/s"},
+                      ProgressCase{5, 10, 50, 80, Bar(24, 48) + "  5 of 10 files  50 files/s"},
+                      ProgressCase{1, 3, 7, 0, Bar(17, 51) + "  1 of 3 files  7 files/s"},
+                      ProgressCase{10, 10, 9, 80, Bar(48, 48) + "  10 of 10 files  9 files/s"},
+                      // More than counted fills the bar and no more.
+                      ProgressCase{12, 10, 9, 80, Bar(48, 48) + "  12 of 10 files  9 files/s"},
+                      // A wide terminal, a wide bar.
+                      ProgressCase{5, 10, 50, 200, Bar(84, 168) + "  5 of 10 files  50 files/s"},
+                      // No total known: the count and the rate.
+                      ProgressCase{7, 0, 3, 80, "7 files  3 files/s"},
+                      ProgressCase{7, 0, 3, 200, "7 files  3 files/s"},
+                      // Narrow terminals: the bar narrows, then goes, then the rate; the count
+                      // is cut last.
+                      ProgressCase{5, 10, 50, 40, Bar(4, 8) + "  5 of 10 files  50 files/s"},
+                      ProgressCase{5, 10, 50, 37, Bar(2, 5) + "  5 of 10 files  50 files/s"},
+                      ProgressCase{5, 10, 50, 36, "5 of 10 files  50 files/s"},
+                      ProgressCase{5, 10, 50, 20, "5 of 10 files"},
+                      ProgressCase{5, 10, 50, 10, "5 of 10 f"},
+                      ProgressCase{7, 0, 3, 12, "7 files"}));
+
+// A bar that changed its width as the digits grew would jump on the screen.
+TEST(ProgressLine, TheBarKeepsItsWidthAsTheNumbersGrow) {
+    const std::size_t width = ProgressLine(0, 1000, 0, 80).find(']');
+    for (const auto& [done, perSecond] :
+         std::vector<std::pair<std::uint64_t, std::uint64_t>>{{9, 36}, {120, 4000}, {1000, 999}})
+        EXPECT_EQ(ProgressLine(done, 1000, perSecond, 80).find(']'), width) << done;
+}
 
 // The display on a file and a clock of the test's own.
 class ProgressDisplayTest : public ::testing::Test {
@@ -80,14 +102,14 @@ TEST_F(ProgressDisplayTest, DrawsLateAndSeldomAndWipesItsLine) {
     EXPECT_EQ(Written(), "") << "a run's first quarter second shows nothing";
     Wait(300);
     display.Advance();
-    const std::string first = "\r[############............]  2 of 4 files  6 files/s";
+    const std::string first = "\r" + Bar(25, 51) + "  2 of 4 files  6 files/s";
     EXPECT_EQ(Written(), first);
     Wait(50);
     display.Advance();
     EXPECT_EQ(Written(), first) << "redrawn within a tenth of a second";
     Wait(100);
     display.Advance();
-    const std::string second = "\r[########################]  4 of 4 files  8 files/s";
+    const std::string second = "\r" + Bar(51, 51) + "  4 of 4 files  8 files/s";
     EXPECT_EQ(Written(), first + second);
     display.Hide();
     const std::string wiped = "\r" + std::string(second.size() - 1, ' ') + "\r";

@@ -11,6 +11,7 @@
 #include "core/FolderPair.h"
 #include "core/SystemError.h"
 #include "tests/support/JobTestSupport.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {

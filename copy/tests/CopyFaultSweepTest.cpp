@@ -11,6 +11,7 @@
 #include "core/FolderPair.h"
 #include "core/SystemError.h"
 #include "tests/support/JobTestSupport.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {
@@ -148,12 +149,12 @@ TEST(CopyFaultSweepTest, EachFailedCallEndsTheRunWithItsAlert) {
         }
     }
     // A folder is made in its open parent without asking first whether it is there, so no
-    // attribute query is left to fail.
-    EXPECT_THAT(swept,
-                ::testing::IsSupersetOf(
-                    {FsCall::FindFirstFileA, FsCall::FindNextFileA, FsCall::MakeDirectory,
-                     FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA, FsCall::OpenFolder,
-                     FsCall::OpenSubfolder, FsCall::GetFolderIdentity, FsCall::FinishFolder}));
+    // attribute query is left to fail; the top folders were opened by the pair check.
+    EXPECT_THAT(swept, ::testing::IsSupersetOf({FsCall::FindFirstFileA, FsCall::FindNextFileA,
+                                                FsCall::MakeDirectory, FsCall::FindCreateHardLinkA,
+                                                FsCall::CreateHardLinkA, FsCall::OpenSubfolder,
+                                                FsCall::GetFolderIdentity, FsCall::FinishFolder}));
+    EXPECT_THAT(swept, ::testing::Not(::testing::Contains(FsCall::OpenFolder)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/SystemError.h"
 #include "tests/support/HostileTree.h"
 #include "tests/support/JobTestSupport.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {

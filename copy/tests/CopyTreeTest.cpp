@@ -1,5 +1,6 @@
 // The tree copy on real files: what is made, in which order, and how each failure is reported.
 #include "copy/CopyTree.h"
+#include "tests/support/JobsByPath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

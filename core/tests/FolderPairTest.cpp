@@ -8,6 +8,7 @@
 #include "core/FolderPair.h"
 #include "core/ProxyFileSystem.h"
 #include "core/tests/VolumeFixture.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {
@@ -119,6 +120,7 @@ class ResolvedFolderPair : public VolumeTest {
 TEST_F(ResolvedFolderPair, NestedFoldersAreRefusedWhateverTheirSpelling) {
     const std::string underSource = "Target folder cannot reside under source.";
     const std::string overSource = "Source folder cannot reside under target.";
+    const std::string linkRefused = "Folder " + p + "\\in is a link: name the folder it leads to.";
     struct Case {
         std::string source;
         std::string target;
@@ -135,10 +137,11 @@ TEST_F(ResolvedFolderPair, NestedFoldersAreRefusedWhateverTheirSpelling) {
         {src + "\\sub", p + "\\SRC .", overSource},
         {src + "\\sub", p + "\\src.", overSource},
         {src, p + "\\in\\copy", underSource},
-        {src, p + "\\in", underSource},
-        {p + "\\in", src + "\\copy", underSource},
         {p + "\\in\\sub", src, overSource},
-        {src + "\\sub", p + "\\in", overSource},
+        // A link named as a top folder is no folder to work in: refused before any nesting.
+        {src, p + "\\in", linkRefused},
+        {p + "\\in", src + "\\copy", linkRefused},
+        {src + "\\sub", p + "\\in", linkRefused},
     };
     if (!shortName.empty()) {
         cases.push_back({p + "\\longsourcename", shortName + "\\copy", underSource});
@@ -184,7 +187,7 @@ TEST_F(ResolvedFolderPair, NestingHiddenFromEverySpellingIsRefused) {
         {src, p + "\\in\\copy", "Target folder cannot reside under source."},
         {src, p + "\\in\\sub\\new\\deeper", "Target folder cannot reside under source."},
         {p + "\\in\\sub", src, "Source folder cannot reside under target."},
-        {src + "\\sub", p + "\\in", "Source folder cannot reside under target."},
+        {p + "\\in\\sub\\.", src, "Source folder cannot reside under target."},
     };
     for (const Case& c : cases) {
         SecondMount mount(fs, p + "\\in");
@@ -216,7 +219,7 @@ TEST_F(ResolvedFolderPair, FoldersThatOnlyLookNestedPass) {
         {src, src + "\\..\\sibling", p + "\\sibling"},
         {src + "\\sub", src + "\\sub\\..\\..\\beside", p + "\\beside"},
         {src, p + "\\away\\copy", p + "\\out\\copy"},
-        {p + "\\in", p + "\\away", p + "\\out"},
+        {p + "\\in\\sub", p + "\\away\\copy", p + "\\out\\copy"},
     };
     for (const Case& c : cases) {
         ScriptedOperator yes;

@@ -14,6 +14,7 @@
 #include "core/FolderWalk.h"
 #include "core/PosixFileSystem.h"
 #include "tests/support/FaultFileSystem.h"
+#include "tests/support/JobsByPath.h"
 #include "tests/support/OtherDevice.h"
 #include "tests/support/ScriptedOperator.h"
 
@@ -260,6 +261,14 @@ TEST(HostPaths, DriveTextsAndHostPathsConvertBothWays) {
         {"", ""},
     };
     for (const Case& c : shown) EXPECT_EQ(HostPathFromDriveText(c.drive), c.host) << c.drive;
+    // The host paths list a host name's backslash as a slash: it is the backslash again, on the
+    // way back and on the way to the host, and no separator.
+    EXPECT_EQ(HostPathFromDriveText("Z:\\srv\\a/b"), "/srv/a\\b");
+    for (const char* drive : {"Z:\\srv\\a/b", "Z:\\srv\\.\\a/b"}) {
+        std::string mapped;
+        ASSERT_TRUE(fs->HostPath(drive, mapped)) << drive;
+        EXPECT_EQ(mapped, "/srv/a\\b") << drive;
+    }
 }
 
 // FUSE is taken as well: its first link tells whether it keeps them.
@@ -339,32 +348,39 @@ TEST_F(PosixHost, HostPathsListLinksAsPlainFilesOfTheirOwnSize) {
 TEST_F(PosixHost, HostVolumeRulesComeFromDevicesAndFileSystemTypes) {
     const std::string other = OtherFileSystem();
     std::unique_ptr<PosixFileSystem> fs = PosixFileSystem::ForHostPaths();
+    ASSERT_EQ(::mkdir((host + "/src").c_str(), 0700), 0);
     struct Case {
         std::string source;
         std::string target;
         HostVolume volume;
     };
     std::vector<Case> cases = {
-        {host, host + "/missing/deeper", HostVolume::kSame},
+        {host + "/src", host + "/missing/deeper", HostVolume::kSame},
         {host, "/proc", HostVolume::kOtherDevice},
         {"/proc/sys", "/proc/missing", HostVolume::kNoHardLinks},
-        {host + "/missing", host, HostVolume::kUnreadable},
     };
     if (!other.empty()) {
         cases.push_back({host, other, HostVolume::kOtherDevice});
         cases.push_back({host, other + "/missing/deeper", HostVolume::kOtherDevice});
     }
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            fs->CheckHostVolume(DriveTextFromHostPath(c.source), DriveTextFromHostPath(c.target)),
-            c.volume)
+        // A missing target is held by its nearest folder that exists.
+        ScriptedOperator op;
+        TopFolders tops;
+        ASSERT_TRUE(CheckFolderTexts(*fs, op, DriveTextFromHostPath(c.source),
+                                     DriveTextFromHostPath(c.target), tops))
+            << c.source << " " << c.target << ::testing::PrintToString(op.Alerts());
+        EXPECT_EQ(fs->CheckHostVolume(tops.source.Handle(), tops.target.Handle()), c.volume)
             << c.source << " " << c.target;
     }
-    fs->CheckHostVolume(DriveTextFromHostPath(host + "/missing"), DriveTextFromHostPath(host));
-    EXPECT_EQ(fs->GetLastError(), kErrorFileNotFound);
+    EXPECT_EQ(
+        fs->CheckHostVolume(FileSystem::kInvalidFolderHandle, FileSystem::kInvalidFolderHandle),
+        HostVolume::kUnreadable);
+    EXPECT_EQ(fs->GetLastError(), kErrorInvalidParameter);
     // The drive table keeps the drive-letter rules.
     PosixFileSystem table({{'T', host}});
-    EXPECT_EQ(table.CheckHostVolume("T:\\a", "T:\\b"), HostVolume::kNotHostPaths);
+    const HeldFolder a(table, table.OpenFolder("T:\\", false), "T:\\");
+    EXPECT_EQ(table.CheckHostVolume(a.Handle(), a.Handle()), HostVolume::kNotHostPaths);
 
     // The pair check refuses such a pair before the target is asked about or made.
     ScriptedOperator op;

@@ -68,7 +68,7 @@ class Win32Folders : public ::testing::Test {
         volume.MakeFolder(volume.Path("dir\\sub"));
         volume.WriteFile(volume.Path("file.txt"), "12345");
         volume.MakeFolderLink(volume.Path("link"), volume.Path("dir"));
-        top = fs.OpenFolder(volume.Root());
+        top = fs.OpenFolder(volume.Root(), false);
         ASSERT_NE(top, kNoFolder) << "error " << fs.GetLastError();
     }
 
@@ -94,11 +94,18 @@ TEST_F(Win32Folders, OpensPlainFoldersAndRefusesWhatIsNone) {
         std::uint32_t error;
     };
     const Case cases[] = {
-        {"the top folder", [&] { return fs.OpenFolder(volume.Root()); }, volume.Root(), 0},
-        {"a top folder named through a link", [&] { return fs.OpenFolder(volume.Path("link")); },
-         volume.Path("dir"), 0},
+        {"the top folder", [&] { return fs.OpenFolder(volume.Root(), false); }, volume.Root(), 0},
+        {"a top folder named by a link, followed",
+         [&] { return fs.OpenFolder(volume.Path("link"), true); }, volume.Path("dir"), 0},
+        {"a top folder named by a link, not followed",
+         [&] { return fs.OpenFolder(volume.Path("link"), false); }, "", kErrorCantResolveFilename},
+        {"a top folder through a link",
+         [&] { return fs.OpenFolder(volume.Path("link\\sub"), false); }, volume.Path("dir\\sub"),
+         0},
+        {"a drive root, not followed", [&] { return fs.OpenFolder(driveRoot, false); }, driveRoot,
+         0},
         {"a folder of a drive root",
-         [&] { return fs.OpenSubfolder(fs.OpenFolder(driveRoot), firstName, false); },
+         [&] { return fs.OpenSubfolder(fs.OpenFolder(driveRoot, false), firstName, false); },
          driveRoot + firstName, 0},
         {"a subfolder", [&] { return fs.OpenSubfolder(top, "dir", false); }, volume.Path("dir"), 0},
         {"a link, followed", [&] { return fs.OpenSubfolder(top, "link", true); },
@@ -108,8 +115,8 @@ TEST_F(Win32Folders, OpensPlainFoldersAndRefusesWhatIsNone) {
         {"a file", [&] { return fs.OpenSubfolder(top, "file.txt", false); }, "", kErrorDirectory},
         {"a file, links followed", [&] { return fs.OpenSubfolder(top, "file.txt", true); }, "",
          kErrorDirectory},
-        {"a file as the top folder", [&] { return fs.OpenFolder(volume.Path("file.txt")); }, "",
-         kErrorDirectory},
+        {"a file as the top folder", [&] { return fs.OpenFolder(volume.Path("file.txt"), false); },
+         "", kErrorDirectory},
         {"a missing name", [&] { return fs.OpenSubfolder(top, "missing", false); }, "",
          kErrorFileNotFound},
         {"a name in no open folder", [&] { return fs.OpenSubfolder(kNoFolder, "dir", false); }, "",
@@ -274,7 +281,7 @@ TEST(Win32FolderPins, GoWithTheFileSystem) {
     volume.MakeFolder(volume.Path("dir"));
     {
         Win32FileSystem fs;
-        ASSERT_NE(fs.OpenFolder(volume.Path("dir")), kNoFolder);
+        ASSERT_NE(fs.OpenFolder(volume.Path("dir"), false), kNoFolder);
         ASSERT_FALSE(::MoveFileA(volume.Path("dir").c_str(), volume.Path("moved").c_str()));
     }
     EXPECT_TRUE(::MoveFileA(volume.Path("dir").c_str(), volume.Path("moved").c_str()))

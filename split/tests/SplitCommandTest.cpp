@@ -10,6 +10,7 @@
 #include "split/SplitRules.h"
 #include "split/SplitTree.h"
 #include "split/tests/SplitTestSupport.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {

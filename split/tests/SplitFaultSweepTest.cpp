@@ -15,6 +15,7 @@
 #include "core/SystemError.h"
 #include "split/SplitTree.h"
 #include "split/tests/SplitTestSupport.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {
@@ -241,10 +242,12 @@ TEST_P(SplitFaultSweepTest, EachFailedCallEndsTheRunWithItsAlerts) {
                 ADD_FAILURE() << "a Split run made an unexpected call";
         }
     }
-    EXPECT_THAT(swept, ::testing::IsSupersetOf(
-                           {FsCall::FindFirstFileA, FsCall::FindNextFileA, FsCall::OpenFolder,
-                            FsCall::OpenSubfolder, FsCall::GetFolderIdentity, FsCall::MakeDirectory,
-                            FsCall::FindCreateHardLinkA, FsCall::CreateHardLinkA}));
+    // The top folders were opened by the pair check, and are worked in from there.
+    EXPECT_THAT(swept, ::testing::IsSupersetOf({FsCall::FindFirstFileA, FsCall::FindNextFileA,
+                                                FsCall::OpenSubfolder, FsCall::GetFolderIdentity,
+                                                FsCall::MakeDirectory, FsCall::FindCreateHardLinkA,
+                                                FsCall::CreateHardLinkA}));
+    EXPECT_THAT(swept, ::testing::Not(::testing::Contains(FsCall::OpenFolder)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

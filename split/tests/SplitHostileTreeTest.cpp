@@ -12,6 +12,7 @@
 #include "split/SplitTree.h"
 #include "split/tests/SplitTestSupport.h"
 #include "tests/support/HostileTree.h"
+#include "tests/support/JobsByPath.h"
 
 namespace tessaline::testing {
 namespace {
@@ -37,7 +38,7 @@ bool IdentityBelow(FileSystem& fs, const std::string& root, const std::string& p
     std::size_t from = root.size() + 1;
     for (std::size_t slash; (slash = path.find('\\', from)) != std::string::npos; from = slash + 1)
         names.push_back(path.substr(from, slash - from));
-    FileSystem::FolderHandle folder = fs.OpenFolder(root);
+    FileSystem::FolderHandle folder = fs.OpenFolder(root, true);
     for (const std::string& name : names) {
         if (folder == FileSystem::kInvalidFolderHandle) return false;
         const FileSystem::FolderHandle next = fs.OpenSubfolder(folder, name, false);

@@ -1,6 +1,7 @@
 // The placement on real files: which disk each file lands on, which folders are made, when each
 // disk is announced and what the run reports. Large sizes come from sparse files.
 #include "split/SplitTree.h"
+#include "tests/support/JobsByPath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

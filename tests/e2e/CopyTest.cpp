@@ -399,6 +399,7 @@ void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
 
 const char kUnderSource[] = "Target folder cannot reside under source.";
 const char kOverSource[] = "Source folder cannot reside under target.";
+const char kInIsALink[] = "Folder <tmp>\\in is a link: name the folder it leads to.";
 
 // Spellings and folder links that put one folder inside the other: each is refused at once,
 // with no question asked and nothing made anywhere.
@@ -409,9 +410,10 @@ const GuardCase kGuardCases[] = {
     {"CapitalsBlankAndDot", "<tmp>\\src", "<TMP>\\SRC .\\copy", kUnderSource},
     {"ShortName", "<tmp>\\longsourcename", "<short>\\copy", kUnderSource},
     {"FolderLinkIntoTheSource", "<tmp>\\src", "<tmp>\\in\\copy", kUnderSource},
-    {"FolderLinkToTheSource", "<tmp>\\src", "<tmp>\\in", kUnderSource},
+    // A link named as a top folder is no folder to work in, wherever it leads.
+    {"FolderLinkToTheSource", "<tmp>\\src", "<tmp>\\in", kInIsALink},
     {"SourceThroughAMissingFolder", "<tmp>\\missing\\..\\src\\Photos", "<tmp>\\src", kOverSource},
-    {"SourceUnderAFolderLink", "<tmp>\\src\\Photos", "<tmp>\\in", kOverSource},
+    {"SourceUnderAFolderLink", "<tmp>\\src\\Photos", "<tmp>\\in", kInIsALink},
     {"SameFolderByItsShortName", "<tmp>\\longsourcename", "<short>", kUnderSource},
 };
 
@@ -424,7 +426,7 @@ TEST_P(CopyGuardRefusalTest, IsRefusedAndMakesNothing) {
     ASSERT_TRUE(StartCopy(Filled(c.from), Filled(c.to)));
     const HWND box = program.WaitForBox();
     ASSERT_NE(box, nullptr) << "no alert for the refused pair";
-    Answer(box, c.alert, {IDOK}, IDOK);
+    Answer(box, Filled(c.alert), {IDOK}, IDOK);
     ExpectNoFurtherBox();
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(TreeOf(root), before) << "the refused copy changed the scratch folder";
@@ -447,12 +449,15 @@ TEST_F(CopyGuardTest, FoldersThatOnlyLookNestedAreCopied) {
     EXPECT_TRUE(IsLinkedCopy(source, Join(root, "sibling"), Sorted(kSourceTree)));
 
     const std::string longSource = Join(root, "longsourcename");
-    const std::string throughLink = Join(root, "away");
+    const std::string throughLink = Join(root, "away\\copy");
     ASSERT_TRUE(StartCopy(longSource, throughLink));
+    const HWND made = program.WaitForBox();
+    ASSERT_NE(made, nullptr) << "no question for the target through the link";
+    Answer(made, QuestionToCreate(throughLink), {IDYES, IDNO}, IDYES);
     log += LoggedRun(longSource, throughLink, "Completed copying.");
     EXPECT_TRUE(LogReads(log));
     ExpectNoFurtherBox();
-    EXPECT_TRUE(IsLinkedCopy(longSource, Join(root, "out"), Tree{"f.txt"}));
+    EXPECT_TRUE(IsLinkedCopy(longSource, Join(root, "out\\copy"), Tree{"f.txt"}));
 }
 
 // A folder link in the source back to the source is refused where it is met: one alert, the

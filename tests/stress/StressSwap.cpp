@@ -564,6 +564,10 @@ class Tracker {
 
     std::string pick(Rng& rng) {
         poll();
+        // Now and then a top itself: the job holds it from its checks, and must work in the
+        // folder it checked or refuse, whatever stands at the name later.
+        if (uniform(rng, 0, 99) < 4)
+            return job_ == Job::Clean || uniform(rng, 0, 1) == 0 ? target_ : source_;
         const long roll = uniform(rng, 0, 99);
         return job_ == Job::Clean ? pickClean(roll, rng) : pickMade(roll, rng);
     }

@@ -219,10 +219,10 @@ FileSystem::FolderHandle FaultFileSystem::Held(FolderHandle handle, const std::s
     return handle;
 }
 
-FileSystem::FolderHandle FaultFileSystem::OpenFolder(const std::string& path) {
+FileSystem::FolderHandle FaultFileSystem::OpenFolder(const std::string& path, bool followLink) {
     const std::lock_guard<CallMutex> lock(mutex_);
     if (Enter(FsCall::OpenFolder, path)) return kInvalidFolderHandle;
-    return Held(real_.OpenFolder(path), path);
+    return Held(real_.OpenFolder(path, followLink), path);
 }
 
 FileSystem::FolderHandle FaultFileSystem::OpenSubfolder(FolderHandle folder,

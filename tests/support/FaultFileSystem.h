@@ -103,7 +103,7 @@ class FaultFileSystem : public FileSystem {
     bool FormatSystemMessage(std::uint32_t code, std::string& text) override;
     bool ResolvePath(const std::string& path, std::string& resolved) override;
     bool GetFileIdentity(const std::string& path, FileIdentity& identity) override;
-    FolderHandle OpenFolder(const std::string& path) override;
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override;
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name,
                                bool followLink) override;
     void CloseFolder(FolderHandle folder) override;
@@ -118,7 +118,7 @@ class FaultFileSystem : public FileSystem {
     bool GetEntryIdentity(FolderHandle folder, const std::string& name,
                           FileIdentity& identity) override;
     // Passed on, never failed: a layer's own answer, not one of the calls a fault sweep counts.
-    HostVolume CheckHostVolume(const std::string& source, const std::string& target) override {
+    HostVolume CheckHostVolume(FolderHandle source, FolderHandle target) override {
         return real_.CheckHostVolume(source, target);
     }
 

@@ -56,7 +56,7 @@ inline constexpr bool kHeldFoldersPassThePathLimit = true;
 // held open, each opened in the one above: levels past the path limit too.
 inline int ChainLevelsReached(FileSystem& fs, const std::string& folder, const std::string& name,
                               int depth) {
-    FileSystem::FolderHandle at = fs.OpenFolder(folder);
+    FileSystem::FolderHandle at = fs.OpenFolder(folder, true);
     int reached = 0;
     while (at != FileSystem::kInvalidFolderHandle && reached < depth) {
         const FileSystem::FolderHandle next = fs.OpenSubfolder(at, name, false);
@@ -72,7 +72,7 @@ inline int ChainLevelsReached(FileSystem& fs, const std::string& folder, const s
 // either cannot be reached.
 inline bool EntryIdentity(FileSystem& fs, const std::string& folder, const std::string& name,
                           FileIdentity& identity) {
-    const FileSystem::FolderHandle at = fs.OpenFolder(folder);
+    const FileSystem::FolderHandle at = fs.OpenFolder(folder, true);
     if (at == FileSystem::kInvalidFolderHandle) return false;
     const bool read = fs.GetEntryIdentity(at, name, identity);
     fs.CloseFolder(at);

@@ -12,7 +12,10 @@ namespace tessaline::testing {
 
 class PathFolderFileSystem : public FileSystem {
   public:
-    FolderHandle OpenFolder(const std::string& path) override { return Hold(path); }
+    FolderHandle OpenFolder(const std::string& path, bool followLink) override {
+        (void)followLink;
+        return Hold(path);
+    }
     FolderHandle OpenSubfolder(FolderHandle folder, const std::string& name, bool) override {
         return Hold(PathIn(folder, name));
     }
