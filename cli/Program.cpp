@@ -156,6 +156,7 @@ class Run {
             rules.layoutGiven = true;
             rules.layout = layout;
             rules.diskCapacity = layout == Layout::kSplit ? line_.capacity : 0;
+            rules.diskImage = line_.image;
             rules.emptyFolders = line_.emptyFolders;
             rules.workers = jobs_;
             rules.staleKept = line_.add;
