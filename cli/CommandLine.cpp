@@ -121,6 +121,7 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, const 
 struct Seen {
     bool answer = false;
     bool size = false;
+    bool image = false;
     bool order = false;
     bool layout = false;
     bool jobs = false;
@@ -239,6 +240,17 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         if (!ParseDiskSize(value, line.capacity, error)) return false;
         line.sizeGiven = true;
         line.sizeText = value;
+        line.medium = MediumOf(value);
+        return true;
+    }
+    if (TakeValue(arguments, i, "--image", value, missing)) {
+        if (!onlyFor(line.command == Command::kSplit || line.command == Command::kVerify))
+            return false;
+        if (missing || (value != "iso" && value != "none"))
+            return Fail(error, "--image takes iso or none");
+        if (!once(seen.image, "--image")) return false;
+        line.imageGiven = true;
+        line.image = value == "iso";
         return true;
     }
     if (TakeValue(arguments, i, "--order", value, missing)) {
@@ -339,6 +351,13 @@ constexpr const char* kNullUsage = "  -0, --null     the lines of those files en
 
 }  // namespace
 
+std::string MediumOf(const std::string& text) {
+    const std::string lowered = Lowered(text);
+    for (const Medium& medium : kMedia)
+        if (lowered == medium.name) return lowered;
+    return "";
+}
+
 bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& error) {
     const std::string lowered = Lowered(text);
     for (const Medium& medium : kMedia) {
@@ -354,11 +373,21 @@ bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& e
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     if (digits == 0) return Fail(error, notASize);
-    const std::string unitName = lowered.substr(digits);
-    std::uint64_t unit = 0;
+    // A fraction after the whole number, with a unit only.
+    std::size_t fractionEnd = digits;
+    if (fractionEnd < text.size() && text[fractionEnd] == '.') {
+        ++fractionEnd;
+        while (fractionEnd < text.size() && text[fractionEnd] >= '0' && text[fractionEnd] <= '9')
+            ++fractionEnd;
+        if (fractionEnd == digits + 1) return Fail(error, notASize);
+    }
+    const std::string unitName = lowered.substr(fractionEnd);
+    std::uint64_t unit = unitName == "s" ? SplitBlockSize : 0;
     for (const Unit& each : kUnits)
         if (unitName == each.name) unit = each.bytes;
     if (!unitName.empty() && unit == 0) return Fail(error, notASize);
+    if (fractionEnd > digits && (unitName.empty() || unitName == "s" || unitName == "b"))
+        return Fail(error, notASize);
 
     constexpr std::uint64_t kLargest = std::uint64_t{kLargestSplitSize} * kBytesPerMegabyte;
     const std::string tooLarge = "--size " + text + " is more than 500000 MiB";
@@ -376,9 +405,21 @@ bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& e
         return true;
     }
     if (value > kLargest / unit) return Fail(error, tooLarge);
-    if (value * unit < kSmallestDiskBytes)
+    std::uint64_t total = value * unit;
+    // The fraction's bytes, digit by digit, rounded down: no unit is above 2^40, so the
+    // products stay far inside 64 bits.
+    std::uint64_t scale = unit;
+    std::uint64_t remainder = 0;
+    for (std::size_t at = digits + 1; at < fractionEnd; ++at) {
+        remainder = remainder * 10 + static_cast<std::uint64_t>(text[at] - '0') * unit;
+        scale *= 10;
+        if (scale > (std::uint64_t{1} << 60)) break;
+    }
+    if (fractionEnd > digits) total += remainder / (scale / unit);
+    if (total > kLargest) return Fail(error, tooLarge);
+    if (total < kSmallestDiskBytes)
         return Fail(error, "--size " + text + " is less than 2048 bytes");
-    bytes = value * unit;
+    bytes = total;
     return true;
 }
 
@@ -425,6 +466,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
             return Fail(error, FolderWord(command->folderUsage, at) + " is an empty name");
     if (line.command == Command::kSplit && !line.sizeGiven)
         return Fail(error, "split needs --size SIZE");
+    // A medium or a number of sectors is a disc: its disks count as the images they master to.
+    if (!line.imageGiven)
+        line.image =
+            !line.medium.empty() || (!line.sizeText.empty() &&
+                                     (line.sizeText.back() == 's' || line.sizeText.back() == 'S'));
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
     // The JSON has every file already; a line for each would break it.
     if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");
@@ -478,7 +524,7 @@ std::string OwnUsage(Command command) {
         case Command::kSplit:
             return "Usage: tessaline split [--yes|--no] [--quiet] [--verbose] [--continue]\n"
                    "                       [--jobs N] [RULES] SRC DST --size SIZE\n"
-                   "                       [--order keep|fewest|folders]\n"
+                   "                       [--order keep|fewest|folders] [--image iso|none]\n"
                    "                       [--empty-folders | --add [--fill-last]]\n"
                    "                       [--plan|--dry-run [--json]]\n"
                    "\n"
@@ -490,13 +536,18 @@ std::string OwnUsage(Command command) {
                    "  --size SIZE    the disk size: a number of MiB (1048576 bytes), 80 to\n"
                    "                 500000; a number with a unit: B, K or KiB, M or MiB, G or\n"
                    "                 GiB, T or TiB (powers of 1024), KB, MB, GB, TB (powers of\n"
-                   "                 1000), at least 2048 bytes; or a medium, by its exact\n"
-                   "                 capacity in 2048-byte sectors:\n"
+                   "                 1000), a fraction allowed (4.7G), at least 2048 bytes;\n"
+                   "                 a number of 2048-byte sectors (2295104s); or a medium,\n"
+                   "                 by its exact capacity in sectors:\n"
                    "                   cd      360000 sectors     737280000 bytes\n"
                    "                   dvd    2295104 sectors    4700372992 bytes\n"
                    "                   dvd-dl 4173824 sectors    8547991552 bytes\n"
                    "                   bd    12219392 sectors   25025314816 bytes\n"
                    "                   bd-dl 24438784 sectors   50050629632 bytes\n"
+                   "  --image iso    count each disk as the ISO 9660 image genisoimage or\n"
+                   "                 xorriso masters from it with Rock Ridge and Joliet, the\n"
+                   "                 default for a medium or sectors; --image none counts\n"
+                   "                 the files' blocks alone, the default for other sizes\n"
                    "  --order keep   fill the disks in the order of the walk (the default):\n"
                    "                 a/1 a/2 b/3 on disks of two files: disk1 a/1 a/2, disk2 b/3\n"
                    "  --order fewest largest files first, each onto the first disk it fits:\n"
@@ -558,7 +609,8 @@ std::string OwnUsage(Command command) {
                    "Example: tessaline clean --yes /srv/dvd\n";
         case Command::kVerify:
             return "Usage: tessaline verify [--quiet] [--jobs N] [--layout copy|split]\n"
-                   "                        [--size SIZE] [--empty-folders] [RULES] SRC DST\n"
+                   "                        [--size SIZE [--image iso|none]] [--empty-folders]\n"
+                   "                        [RULES] SRC DST\n"
                    "\n"
                    "Checks that every file below DST is a hard link of its source below SRC, as\n"
                    "copy lays it out (DST/path) or split does (DST/diskN/path), and that no\n"
@@ -569,7 +621,8 @@ std::string OwnUsage(Command command) {
                    "  --layout copy|split  what DST should be; without it, a split when DST\n"
                    "                       holds a disk folder that SRC does not\n"
                    "  --size SIZE          each disk of a split holds no more than SIZE, in\n"
-                   "                       2048-byte blocks (as split takes it)\n"
+                   "                       2048-byte blocks (as split takes it), and by\n"
+                   "                       image no larger image (--image as split has it)\n"
                    "  --empty-folders      a split holds SRC's folders that hold nothing\n"
                    "  -q, --quiet          nothing but alerts and questions\n"
                    "  -j, --jobs N         read in N threads (1 to 256; by default one for\n"

@@ -36,6 +36,11 @@ struct CommandLine {
     bool sizeGiven = false;
     std::string sizeText;        // --size as typed
     std::uint64_t capacity = 0;  // --size in bytes, checked
+    std::string medium;          // --size as a media name (cd, dvd, ...), else empty
+    bool imageGiven = false;     // --image
+    // Each disk counted as its ISO 9660 image: --image iso, or by default a size that names a
+    // medium or a number of sectors; --image none counts the files' blocks alone.
+    bool image = false;
     SplitOrder order = SplitOrder::kKeep;
     bool emptyFolders = false;  // split and verify --empty-folders
     bool add = false;           // split --add
@@ -69,11 +74,15 @@ inline constexpr unsigned kMostJobs = 256;
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
                       std::string& error);
 
-// A disk size of --size in bytes: a whole number of MiB (80 to 500000), a whole number with a
-// unit (B; K, M, G, T and KiB to TiB in powers of 1024; KB, MB, GB, TB in powers of 1000; any
-// capitals), from 2048 bytes to 500000 MiB, or a media name (cd, dvd, dvd-dl, bd, bd-dl) for its
-// exact capacity in 2048-byte sectors. False with the sentence in error.
+// A disk size of --size in bytes: a whole number of MiB (80 to 500000), a number with a unit (B;
+// K, M, G, T and KiB to TiB in powers of 1024; KB, MB, GB, TB in powers of 1000; any capitals; a
+// decimal fraction, "4.7G", rounded down to a byte), a whole number of 2048-byte sectors
+// ("2295104s"), from 2048 bytes to 500000 MiB, or a media name (cd, dvd, dvd-dl, bd, bd-dl) for its
+// exact capacity in sectors. False with the sentence in error.
 bool ParseDiskSize(const std::string& text, std::uint64_t& bytes, std::string& error);
+
+// The media name a --size text is, lowered; empty for any other size.
+std::string MediumOf(const std::string& text);
 
 // The usage of a command, or the overview of all of them for Command::kNone; ends in a line
 // break.

@@ -24,10 +24,14 @@ const char* OrderName(SplitOrder order) {
 }
 
 std::string Row(const std::string& name, const std::string& files, const std::string& bytes,
-                const std::string& full) {
+                const std::string& full, const std::string* sectors = nullptr) {
     char line[160];
-    std::snprintf(line, sizeof line, "%-10s %8s %16s %5s", name.c_str(), files.c_str(),
-                  bytes.c_str(), full.c_str());
+    if (sectors != nullptr)
+        std::snprintf(line, sizeof line, "%-10s %8s %16s %10s %5s", name.c_str(), files.c_str(),
+                      bytes.c_str(), sectors->c_str(), full.c_str());
+    else
+        std::snprintf(line, sizeof line, "%-10s %8s %16s %5s", name.c_str(), files.c_str(),
+                      bytes.c_str(), full.c_str());
     return line;
 }
 
@@ -45,20 +49,27 @@ std::string JsonStrings(const std::vector<std::string>& texts,
 
 std::vector<std::string> PlanTable(const SplitPlan& plan, const PlanPaths& paths) {
     std::vector<std::string> lines;
-    const std::string size = plan.capacity % kBytesPerMegabyte == 0
-                                 ? std::to_string(plan.capacity / kBytesPerMegabyte) + " MiB"
-                                 : std::to_string(plan.capacity) + " bytes";
+    const std::uint64_t sectors = plan.capacity / SplitBlockSize;
+    std::string size = plan.capacity % kBytesPerMegabyte == 0
+                           ? std::to_string(plan.capacity / kBytesPerMegabyte) + " MiB"
+                           : std::to_string(plan.capacity) + " bytes";
+    if (plan.image || !plan.medium.empty())
+        size =
+            (plan.medium.empty() ? "" : plan.medium + ", ") + std::to_string(sectors) + " sectors";
     lines.push_back("Planning folder " + paths.source + " to " + paths.target + " in disks of " +
                     size + ", order " + OrderName(plan.order) + " ...");
     for (const std::string& file : plan.changedSincePlaced)
         lines.push_back("Changed since it was placed: " + paths.inSource(file));
     for (const std::string& file : plan.noLongerInSource)
         lines.push_back("No longer in the source: " + paths.inTarget(file));
-    lines.push_back(Row("Disk", "Files", "Bytes", "Full"));
-    for (const PlannedDisk& disk : plan.disks)
+    const std::string sectorsHeading = "Sectors";
+    lines.push_back(Row("Disk", "Files", "Bytes", "Full", plan.image ? &sectorsHeading : nullptr));
+    for (const PlannedDisk& disk : plan.disks) {
+        const std::string image = std::to_string(disk.imageSectors);
         lines.push_back(Row(disk.folderName, std::to_string(disk.fileCount),
-                            std::to_string(disk.bytesUsed),
-                            std::to_string(disk.percentFull) + "%"));
+                            std::to_string(disk.bytesUsed), std::to_string(disk.percentFull) + "%",
+                            plan.image ? &image : nullptr));
+    }
     lines.push_back(Counted(plan.fileCount, "file") + ", " + std::to_string(plan.totalBytes) +
                     " bytes in blocks of 2048.");
     if (!plan.tooLarge.empty()) {
@@ -83,6 +94,10 @@ std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths) {
     out += "  \"target\": " + JsonString(paths.target) + ",\n";
     out += "  \"order\": \"" + std::string(OrderName(plan.order)) + "\",\n";
     out += "  \"capacity\": " + std::to_string(plan.capacity) + ",\n";
+    if (!plan.medium.empty()) out += "  \"medium\": \"" + plan.medium + "\",\n";
+    out += std::string("  \"image\": \"") + (plan.image ? "iso" : "none") + "\",\n";
+    if (plan.image)
+        out += "  \"capacitySectors\": " + std::to_string(plan.capacity / SplitBlockSize) + ",\n";
     out += "  \"files\": " + std::to_string(plan.fileCount) + ",\n";
     out += "  \"bytes\": " + std::to_string(plan.totalBytes) + ",\n";
     out += "  \"estimate\": " + std::to_string(plan.estimate) + ",\n";
@@ -93,6 +108,7 @@ std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths) {
         out += "    {\"name\": " + JsonString(disk.folderName) +
                ", \"files\": " + std::to_string(disk.fileCount) +
                ", \"bytes\": " + std::to_string(disk.bytesUsed) +
+               (plan.image ? ", \"sectors\": " + std::to_string(disk.imageSectors) : "") +
                ", \"percentFull\": " + std::to_string(disk.percentFull) +
                ",\n     \"paths\": " + JsonStrings(disk.files, paths.relative, "     ") + "}";
     }

@@ -116,8 +116,8 @@ class Run {
                 SplitState state;
                 if (line_.add)
                     return RunSplitAddCommand(counting_, op_, folders[0], folders[1],
-                                              SplitSize::Bytes(line_.capacity), state, line_.order,
-                                              line_.fillLast, nullptr,
+                                              SplitSize::Bytes(line_.capacity, line_.image), state,
+                                              line_.order, line_.fillLast, nullptr,
                                               ClosingVerify(Layout::kSplit), &choices_);
                 SplitOptions options;
                 options.checks = SplitChecks::kFirst;
@@ -128,8 +128,8 @@ class Run {
                 options.closingCheck = ClosingVerify(Layout::kSplit);
                 options.choices = &choices_;
                 return RunSplitCommand(counting_, op_, folders[0], folders[1],
-                                       SplitSize::Bytes(line_.capacity), state, line_.order,
-                                       options);
+                                       SplitSize::Bytes(line_.capacity, line_.image), state,
+                                       line_.order, options);
             }
             case Command::kClean: {
                 CleanOptions options;
@@ -147,6 +147,7 @@ class Run {
                 rules.layoutGiven = line_.layoutGiven;
                 rules.layout = line_.layout;
                 rules.diskCapacity = line_.sizeGiven ? line_.capacity : 0;
+                rules.diskImage = line_.image;
                 rules.emptyFolders = line_.emptyFolders;
                 rules.workers = jobs_;
                 rules.choices = &choices_;
@@ -170,6 +171,7 @@ class Run {
             rules.layoutGiven = true;
             rules.layout = layout;
             rules.diskCapacity = layout == Layout::kSplit ? line_.capacity : 0;
+            rules.diskImage = line_.image;
             rules.emptyFolders = line_.emptyFolders;
             rules.workers = jobs_;
             rules.staleKept = line_.add;
@@ -289,12 +291,14 @@ class Run {
         SplitPlan plan;
         SplitState state;
         if (line_.add ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
-                                            SplitSize::Bytes(line_.capacity), state, line_.order,
-                                            line_.fillLast, &plan, {}, &choices_)
+                                            SplitSize::Bytes(line_.capacity, line_.image), state,
+                                            line_.order, line_.fillLast, &plan, {}, &choices_)
                       : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
-                                             SplitSize::Bytes(line_.capacity), line_.order,
-                                             line_.json || line_.verbose, plan, &choices_))
+                                             SplitSize::Bytes(line_.capacity, line_.image),
+                                             line_.order, line_.json || line_.verbose, plan,
+                                             line_.emptyFolders, &choices_))
             return false;
+        plan.medium = line_.medium;
         const std::string source = Normalized(sourceText);
         const std::string target = Normalized(targetText);
         if (line_.json) {

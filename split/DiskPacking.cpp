@@ -94,23 +94,15 @@ std::vector<std::int32_t> FirstFitDecreasing(const std::vector<std::uint64_t>& s
     return disks;
 }
 
-// A run of files, [first, end) in walk order, that goes onto one disk.
-struct Unit {
-    std::size_t first;
-    std::size_t end;
-    std::uint64_t size;
-};
-
 }  // namespace
 
-FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
-                          const std::vector<std::uint32_t>& fileFolders,
-                          const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity,
-                          std::uint64_t firstUsed) {
-    FolderPacking packing;
-    packing.disks.assign(sizes.size(), kNoDisk);
+std::vector<FolderUnit> FolderUnits(const std::vector<std::uint64_t>& sizes,
+                                    const std::vector<std::uint32_t>& fileFolders,
+                                    const std::vector<std::uint32_t>& folderParents,
+                                    std::uint64_t capacity, std::vector<std::uint32_t>& spread) {
+    std::vector<FolderUnit> units;
     const std::size_t folders = folderParents.size();
-    if (sizes.empty() || folders == 0) return packing;
+    if (sizes.empty() || folders == 0) return units;
     // Files too large count for nothing: they go onto no disk.
     std::vector<std::uint64_t> before(sizes.size() + 1, 0);  // the sizes of the files before
     for (std::size_t i = 0; i < sizes.size(); ++i)
@@ -130,7 +122,6 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
         return before[end] - before[first];
     };
 
-    std::vector<Unit> units;
     const auto add = [&](std::size_t first, std::size_t end) {
         if (first < end) units.push_back({first, end, sizeOf(first, end)});
     };
@@ -145,7 +136,7 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
             add(first, end);
             continue;
         }
-        if (f != 0) packing.spread.push_back(static_cast<std::uint32_t>(f));
+        if (f != 0) spread.push_back(static_cast<std::uint32_t>(f));
         const std::size_t ownEnd = firstFile[f + 1];
         if (sizeOf(first, ownEnd) <= capacity) {
             add(first, ownEnd);
@@ -169,6 +160,17 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
         for (std::size_t c = f + 1; c < subtreeEnd[f]; c = subtreeEnd[c]) children.push_back(c);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
+    return units;
+}
+
+FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
+                          const std::vector<std::uint32_t>& fileFolders,
+                          const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity,
+                          std::uint64_t firstUsed) {
+    FolderPacking packing;
+    packing.disks.assign(sizes.size(), kNoDisk);
+    const std::vector<FolderUnit> units =
+        FolderUnits(sizes, fileFolders, folderParents, capacity, packing.spread);
     if (units.empty()) return packing;
 
     std::vector<std::size_t> order(units.size());
@@ -176,7 +178,7 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return units[a].size > units[b].size; });
     std::uint64_t total = 0;
-    for (const Unit& unit : units) total = AddCapped(total, unit.size);
+    for (const FolderUnit& unit : units) total = AddCapped(total, unit.size);
     // As first-fit over files: never more than twice the total's disks and one more.
     const std::uint64_t bound =
         std::min<std::uint64_t>(units.size(), 2 * DisksFor(total, capacity) + 1) + 1;

@@ -1,6 +1,7 @@
 // Which disk each file of a Split run goes onto, decided on the files' rounded sizes alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,20 @@ FolderPacking PackFolders(const std::vector<std::uint64_t>& sizes,
                           const std::vector<std::uint32_t>& fileFolders,
                           const std::vector<std::uint32_t>& folderParents, std::uint64_t capacity,
                           std::uint64_t firstUsed = 0);
+
+// A run of files, [first, end) in walk order, that kFolders keeps on one disk, and its size.
+struct FolderUnit {
+    std::size_t first;
+    std::size_t end;
+    std::uint64_t size;
+};
+
+// The units PackFolders spreads over disks, in the order it forms them; spread gets the folders
+// larger than a disk.
+std::vector<FolderUnit> FolderUnits(const std::vector<std::uint64_t>& sizes,
+                                    const std::vector<std::uint32_t>& fileFolders,
+                                    const std::vector<std::uint32_t>& folderParents,
+                                    std::uint64_t capacity, std::vector<std::uint32_t>& spread);
 
 // For each folder (as PackFolders takes the tree) that holds nothing at all, neither files nor
 // folders, the disk it is made on: the first disk that holds files of the folder it lies in,

@@ -1,12 +1,16 @@
 // Planning a Split run from the same walk and the same packing the run uses.
 #include "split/SplitPlan.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "core/FolderPair.h"
 #include "core/PathRules.h"
 #include "core/TargetPreparation.h"
 #include "split/DiskOrder.h"
+#include "split/ImagePacking.h"
+#include "split/IsoImage.h"
 #include "split/SplitRules.h"
 #include "split/SplitWalk.h"
 
@@ -34,7 +38,8 @@ void DescribeDisks(const SourceFiles& files, const std::vector<std::int32_t>& di
 
 bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                          const std::string& targetText, const SplitSize& size, SplitOrder order,
-                         bool listFiles, SplitPlan& plan, const WalkChoices* choices) {
+                         bool listFiles, SplitPlan& plan, bool emptyFolders,
+                         const WalkChoices* choices) {
     std::string source = sourceText;
     std::string target = targetText;
     NormalizeFolderPath(source);
@@ -53,7 +58,8 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
     plan = SplitPlan{};
     plan.order = order;
     plan.capacity = capacity;
-    SourceFiles files(listFiles, plan.capacity);
+    plan.image = size.image;
+    SourceFiles files(listFiles || size.image, plan.capacity);
     // No link can lead into a target that is not there yet.
     if (!CollectSourceFiles(fs, op, tops.source, tops.TargetExists() ? &tops.target : nullptr,
                             files, 1, choices))
@@ -62,19 +68,46 @@ bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& source
     plan.totalBytes = files.Total();
     plan.estimate = EstimateDiskCount(plan.totalBytes, plan.capacity);
     plan.tooLarge = files.TooLarge();
-    const std::int32_t numberDigits = DiskNumberDigits(plan.estimate);
-    for (SplitOrder each : {SplitOrder::kKeep, SplitOrder::kFewest}) {
-        const std::vector<std::int32_t> disks = PackDisks(each, files.Sizes(), plan.capacity);
-        (each == SplitOrder::kKeep ? plan.keepDiskCount : plan.fewestDiskCount) = CountDisks(disks);
-        if (each == order) DescribeDisks(files, disks, numberDigits, listFiles, plan);
+    std::vector<std::int32_t> chosen;
+    const SourceNames names = size.image ? NamesOf(files) : SourceNames{};
+    std::int32_t* counts[] = {&plan.keepDiskCount, &plan.fewestDiskCount, &plan.foldersDiskCount};
+    for (SplitOrder each : {SplitOrder::kKeep, SplitOrder::kFewest, SplitOrder::kFolders}) {
+        FolderPacking packing;
+        if (size.image) {
+            ImagePacking images =
+                PackSourceImages(each, files, plan.capacity, emptyFolders, &names);
+            packing.disks = std::move(images.disks);
+            packing.spread = std::move(images.spread);
+        } else if (each == SplitOrder::kFolders) {
+            packing = PackFolders(files.Sizes(), files.FileFolders(), files.FolderParents(),
+                                  plan.capacity);
+        } else {
+            packing.disks = PackDisks(each, files.Sizes(), plan.capacity);
+        }
+        *counts[static_cast<int>(each)] = CountDisks(packing.disks);
+        if (each == SplitOrder::kFolders)
+            for (std::uint32_t folder : packing.spread)
+                plan.spreadFolders.push_back(files.FolderPath(folder));
+        if (each == order) chosen = std::move(packing.disks);
     }
-    const FolderPacking folders =
-        PackFolders(files.Sizes(), files.FileFolders(), files.FolderParents(), plan.capacity);
-    plan.foldersDiskCount = CountDisks(folders.disks);
-    for (std::uint32_t folder : folders.spread)
-        plan.spreadFolders.push_back(files.FolderPath(folder));
-    if (order == SplitOrder::kFolders)
-        DescribeDisks(files, folders.disks, numberDigits, listFiles, plan);
+    const std::int32_t numberDigits =
+        DiskCountDigits(std::max<std::int32_t>(CountDisks(chosen), 1));
+    DescribeDisks(files, chosen, numberDigits, listFiles, plan);
+    if (size.image) {
+        // A file whose size fits a disk but whose image does not is as much too large.
+        plan.tooLarge.clear();
+        for (std::size_t file = 0; file < chosen.size(); ++file)
+            if (chosen[file] == kNoDisk) plan.tooLarge.push_back(files.RelativePath(file));
+        const std::vector<std::uint64_t> sectors = PackedImageSectors(
+            {files.Sizes(), files.FileFolders(), names.files, files.FolderParents(), names.folders},
+            chosen,
+            emptyFolders ? EmptyFolderDisks(chosen, files.FileFolders(), files.FolderParents())
+                         : std::vector<std::int32_t>());
+        for (std::size_t d = 0; d < plan.disks.size() && d < sectors.size(); ++d) {
+            plan.disks[d].imageSectors = sectors[d];
+            plan.disks[d].percentFull = LastDiskPercent(sectors[d] * kIsoSectorSize, plan.capacity);
+        }
+    }
     return true;
 }
 

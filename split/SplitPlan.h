@@ -21,11 +21,14 @@ struct PlannedDisk {
     // The files' paths below the source, backslashes between the names, in the order they are
     // linked; only when asked for.
     std::vector<std::string> files;
+    std::uint64_t imageSectors = 0;  // by image: the disk's ISO 9660 image (IsoImageSectors)
 };
 
 struct SplitPlan {
     SplitOrder order = SplitOrder::kKeep;
     std::uint64_t capacity = 0;    // bytes
+    bool image = false;            // each disk counted by its image, capacity / 2048 sectors
+    std::string medium;            // the medium the size names (cd, dvd, ...), else empty
     std::uint64_t fileCount = 0;   // every file below the source, too large ones included
     std::uint64_t totalBytes = 0;  // their rounded sizes
     std::int32_t estimate = 0;     // as the run logs it; it decides the digits of the names
@@ -54,9 +57,12 @@ struct SplitPlan {
 // for the given order, the files of each disk listed when listFiles is set. It makes nothing and
 // asks nothing: a target that does not exist is planned as the run would find it once made. False
 // after one alert (a refused check, a folder that cannot be listed, a folder link leading back); a
-// file too large is no failure here but shows in plan.tooLarge.
+// file too large is no failure here but shows in plan.tooLarge. By image (size.image), with
+// emptyFolders the folders that hold nothing count on the disks the run makes them on. The digits
+// of the names are those of the number of disks, known before the first is made.
 bool RunSplitPlanCommand(FileSystem& fs, Operator& op, const std::string& sourceText,
                          const std::string& targetText, const SplitSize& size, SplitOrder order,
-                         bool listFiles, SplitPlan& plan, const WalkChoices* choices = nullptr);
+                         bool listFiles, SplitPlan& plan, bool emptyFolders = false,
+                         const WalkChoices* choices = nullptr);
 
 }  // namespace tessaline

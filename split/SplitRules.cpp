@@ -97,6 +97,12 @@ std::int32_t EstimateDiskCount(std::uint64_t total, std::uint64_t capacity) {
 
 std::int32_t DiskNumberDigits(std::int32_t estimate) { return estimate >= 9 ? 2 : 1; }
 
+std::int32_t DiskCountDigits(std::int32_t count) {
+    std::int32_t digits = 1;
+    for (; count >= 10; count /= 10) ++digits;
+    return digits;
+}
+
 int LastDiskPercent(std::uint64_t diskBytesUsed, std::uint64_t capacity) {
     // Each step is rounded to double precision, as the rule has it: an x87 unit keeps more
     // digits in its registers and would turn 0.29 * 100 into 29 instead of 28.99... .

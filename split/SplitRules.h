@@ -28,13 +28,17 @@ struct SplitSize {
     // Implicit: the dialog and its tests pass the selector's text as it is.
     SplitSize(const std::string& selectorText) : text(selectorText) {}
     SplitSize(const char* selectorText) : text(selectorText) {}
-    static SplitSize Bytes(std::uint64_t capacity) {
+    // image: a disk's room is the ISO 9660 image it becomes (IsoImageCount), the capacity a
+    // whole number of sectors.
+    static SplitSize Bytes(std::uint64_t capacity, bool image = false) {
         SplitSize size("");
         size.bytes = capacity;
+        size.image = image;
         return size;
     }
     std::string text;
     std::uint64_t bytes = 0;  // when not 0, the capacity itself and text unused
+    bool image = false;
 };
 
 // The capacity in bytes of a size; false after ParseSplitSize's alert.
@@ -66,6 +70,10 @@ std::int32_t EstimateDiskCount(std::uint64_t total, std::uint64_t capacity);
 
 // The least number of digits in disk folder names: 2 from an estimate of 9 disks on, else 1.
 std::int32_t DiskNumberDigits(std::int32_t estimate);
+
+// The digits of disk folder names where the number of disks is known first: those of count
+// (ten disks are disk01 to disk10).
+std::int32_t DiskCountDigits(std::int32_t count);
 
 // How full the last disk is, in whole percent: the quotient in double precision times 100,
 // truncated, then raised to 1 and capped at 100. capacity is not 0.

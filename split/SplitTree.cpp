@@ -17,6 +17,8 @@
 #include "core/TreeWalk.h"
 #include "split/DiskOrder.h"
 #include "split/DiskPacking.h"
+#include "split/ImagePacking.h"
+#include "split/IsoImage.h"
 #include "split/SharedPlacement.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRules.h"
@@ -409,25 +411,34 @@ bool PlaceOnChosenDisks(FileSystem& fs, Operator& op, SplitState& state, const P
     return diskFolders.Leave(0);
 }
 
-// The disks of the collected files in an order that chooses them all first.
+// The disks of the collected files in an order that chooses them all first; by image, the room
+// of each disk is what its image leaves.
 std::vector<std::int32_t> ChooseDisks(SplitOrder order, const SourceFiles& files,
-                                      std::uint64_t capacity) {
+                                      std::uint64_t capacity, bool image = false,
+                                      bool emptyFolders = false) {
+    if (image) return PackSourceImages(order, files, capacity, emptyFolders).disks;
     if (order == SplitOrder::kFolders)
         return PackFolders(files.Sizes(), files.FileFolders(), files.FolderParents(), capacity)
             .disks;
     return PackDisks(order, files.Sizes(), capacity);
 }
 
+// A file that fits a disk by its size but whose image does not, refused before anything is made.
+bool RefuseUnplaced(Operator& op, const std::string& source, const SourceFiles& files,
+                    const std::vector<std::int32_t>& disks) {
+    const auto unplaced = std::find(disks.begin(), disks.end(), kNoDisk);
+    if (unplaced == disks.end()) return true;
+    RefuseTooLarge(
+        op,
+        JoinPath(source, files.RelativePath(static_cast<std::size_t>(unplaced - disks.begin()))));
+    return false;
+}
+
 bool PlaceChosen(FileSystem& fs, Operator& op, SplitState& state, const TopFolders& tops,
-                 const SourceFiles& files, SplitOrder order, const SplitOptions& options) {
-    if (!files.TooLarge().empty()) {
-        // All sizes are known: refused before anything is made.
-        RefuseTooLarge(op, JoinPath(state.sourceFolder, files.TooLarge().front()));
-        return false;
-    }
+                 const SourceFiles& files, const std::vector<std::int32_t>& disks,
+                 const SplitOptions& options) {
     Placement placement{tops.target, {}};
     if (!IdentifyPlacement(fs, op, placement)) return false;
-    const std::vector<std::int32_t> disks = ChooseDisks(order, files, state.diskCapacity);
     return PlaceOnChosenDisks(
         fs, op, state, placement, tops.source, files, disks,
         options.emptyFolders == EmptyFolders::kMade
@@ -469,6 +480,8 @@ struct DiskLayout {
     std::int32_t digits = 1;                                  // of the first disk's number
     std::uint64_t lastUsed = 0;                               // on the last disk
     std::vector<PlacedFile> files;
+    std::vector<std::string> lastFolders;  // below the last disk folder, walk order
+    std::vector<std::uint64_t> sizes;      // of files, rounded
 };
 
 void RefuseUnplainFolder(Operator& op, const std::string& path) {
@@ -480,6 +493,11 @@ class LayoutReader : public TreeVisitor {
     LayoutReader(FileSystem& fs, Operator& op, const std::string& disk, DiskLayout& layout,
                  std::uint64_t& used)
         : fs_(fs), op_(op), disk_(disk), layout_(layout), used_(used) {}
+    bool EnterFolder(WalkLevel& level) override {
+        if (level.Depth() > 0 && disk_ == layout_.disks.back().second)
+            layout_.lastFolders.push_back(level.Relative());
+        return true;
+    }
     bool VisitFiles(WalkLevel& level, const std::vector<FileEntry>& files) override {
         for (const FileEntry& file : files) {
             PlacedFile placed;
@@ -492,6 +510,7 @@ class LayoutReader : public TreeVisitor {
                 return false;
             }
             used_ += RoundedSize(file, SplitBlockSize);
+            layout_.sizes.push_back(RoundedSize(file, SplitBlockSize));
             placed.onLastDisk = disk_ == layout_.disks.back().second;
             layout_.files.push_back(std::move(placed));
         }
@@ -557,6 +576,45 @@ bool ReadDiskLayout(FileSystem& fs, Operator& op, const HeldFolder& top, DiskLay
         layout.lastUsed = used;
     }
     return true;
+}
+
+// The image of what the last disk holds: its folders, and its files by their rounded sizes.
+std::uint64_t LastDiskImage(const DiskLayout& layout) {
+    DiskTree tree;
+    std::map<std::string, std::uint32_t> numbers = {{"", 0}};
+    const auto reach = [&](const std::string& path) {
+        std::uint32_t parent = 0;
+        std::size_t at = 0;
+        while (at < path.size()) {
+            std::size_t end = path.find('\\', at);
+            if (end == std::string::npos) end = path.size();
+            const std::string prefix = path.substr(0, end);
+            auto found = numbers.find(prefix);
+            if (found == numbers.end()) {
+                tree.folderParents.push_back(parent);
+                tree.folderNames.push_back(path.substr(at, end - at));
+                found =
+                    numbers
+                        .emplace(prefix, static_cast<std::uint32_t>(tree.folderParents.size() - 1))
+                        .first;
+            }
+            parent = found->second;
+            at = end + 1;
+        }
+        return parent;
+    };
+    for (const std::string& folder : layout.lastFolders) reach(folder);
+    for (std::size_t i = 0; i < layout.files.size(); ++i) {
+        const PlacedFile& file = layout.files[i];
+        if (!file.onLastDisk) continue;
+        const std::size_t slash = file.relative.rfind('\\');
+        const std::uint32_t folder =
+            slash == std::string::npos ? 0 : reach(file.relative.substr(0, slash));
+        tree.files.push_back(
+            {folder, slash == std::string::npos ? file.relative : file.relative.substr(slash + 1),
+             layout.sizes[i], false, ""});
+    }
+    return IsoImageSectors(tree);
 }
 
 using IdentityKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -664,7 +722,10 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     const bool continues =
         options.start == LayoutStart::kContinue && options.checks == SplitChecks::kFirst;
     if (continues) files.KeepIdentities();
-    const bool scans = order == SplitOrder::kKeep && !shared && !continues;
+    // Next-fit as the walk goes needs no list of the files; by image every order chooses first.
+    const bool asItGoes = order == SplitOrder::kKeep && !shared && !size.image;
+    // Checked first, the files are listed so that their number of disks is known too.
+    const bool scans = asItGoes && !continues && !checksFirst;
     if (scans) {
         if (!ScanSizes(fs, op, tops.source, scan, options.choices)) return false;
     } else {
@@ -682,6 +743,15 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
         RefuseTooLarge(op, tooLarge);
         return false;
     }
+    // Every file known, the disks are chosen before anything is asked or made; a file whose
+    // image passes a disk is refused as one too large.
+    std::vector<std::int32_t> disks;
+    if (!scans)
+        disks = asItGoes ? PackDisks(order, files.Sizes(), capacity)
+                         : ChooseDisks(order, files, capacity, size.image,
+                                       options.emptyFolders == EmptyFolders::kMade);
+    if (checksFirst && !scans && size.image && !RefuseUnplaced(op, source, files, disks))
+        return false;
     if (checksFirst && !PrepareTargetFolder(fs, op, target, tops)) return false;
     const std::int32_t estimate = EstimateDiskCount(total, capacity);
     op.AppendLog("Estimated approximate number of disks required is " + std::to_string(estimate));
@@ -692,7 +762,10 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
     state.sourceFolder = source;
     state.targetFolder = target;
     state.diskNumber = 1;
-    state.numberDigits = DiskNumberDigits(estimate);
+    // The number of disks, where known before the first is made, gives the digits.
+    state.numberDigits = checksFirst && !scans
+                             ? DiskCountDigits(std::max<std::int32_t>(CountDisks(disks), 1))
+                             : DiskNumberDigits(estimate);
     state.diskFolder = DiskFolderName(state.diskNumber, state.numberDigits);
     state.diskBytesUsed = 0;
     state.diskCapacity = capacity;
@@ -702,17 +775,21 @@ bool RunSplitCommand(FileSystem& fs, Operator& op, const std::string& sourceText
         DiskLayout layout;
         placed = ReadDiskLayout(fs, op, tops.target, layout, false) &&
                  FoldersArePlain(op, files, layout) &&
-                 ContinuesItsPlan(op, files, ChooseDisks(order, files, capacity),
-                                  state.numberDigits, layout);
+                 ContinuesItsPlan(op, files, disks, state.numberDigits, layout);
     }
     if (placed && shared) {
-        placed = PlaceOnDisksShared(fs, op, state, tops, files, ChooseDisks(order, files, capacity),
-                                    options.workers);
-    } else if (placed && order == SplitOrder::kKeep) {
+        placed = PlaceOnDisksShared(fs, op, state, tops, files, disks, options.workers);
+    } else if (placed && asItGoes) {
         bool announceFirstDisk = true;
         placed = PlaceFolderFiles(fs, op, state, tops, announceFirstDisk, options);
     } else if (placed) {
-        placed = PlaceChosen(fs, op, state, tops, files, order, options);
+        // The dialog's run refuses a file too large only now, before anything is made.
+        if (!files.TooLarge().empty()) {
+            RefuseTooLarge(op, JoinPath(source, files.TooLarge().front()));
+            placed = false;
+        } else {
+            placed = PlaceChosen(fs, op, state, tops, files, disks, options);
+        }
     }
     if (placed && options.closingCheck) placed = options.closingCheck(tops);
     return EndRun(op, state, placed);
@@ -777,7 +854,11 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         if (inSource.count(KeyOf(file.identity)) == 0 && changedPaths.count(file.relative) == 0)
             gone.push_back(file.inTarget);
 
-    const bool filling = fillLast && !layout.disks.empty() && layout.lastUsed < capacity;
+    // By image, the last disk's room is what its image leaves.
+    const std::uint64_t lastImage = size.image && !layout.disks.empty() ? LastDiskImage(layout) : 0;
+    const bool filling =
+        fillLast && !layout.disks.empty() &&
+        (size.image ? lastImage < capacity / kIsoSectorSize : layout.lastUsed < capacity);
     // The last disk holds the old file under that name: the new one cannot go beside it.
     for (const std::string& file : changed) {
         if (!filling || onLastDisk.count(file) == 0) continue;
@@ -787,7 +868,17 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         return false;
     }
     const std::uint64_t firstUsed = filling ? layout.lastUsed : 0;
+    const std::uint64_t firstImage = filling ? lastImage : 0;
+    std::vector<std::string> newNames;
+    if (size.image)
+        for (std::size_t file : newFiles) newNames.push_back(files.Name(file));
+    const SourceNames names = size.image ? NamesOf(files) : SourceNames{};
+    const ImageSource imageSource{newSizes, newFolders, newNames, files.FolderParents(),
+                                  names.folders};
     const auto pack = [&](SplitOrder each) {
+        if (size.image)
+            return PackImages(each, imageSource, capacity / kIsoSectorSize, false, firstImage)
+                .disks;
         return each == SplitOrder::kFolders
                    ? PackFolders(newSizes, newFolders, files.FolderParents(), capacity, firstUsed)
                          .disks
@@ -798,7 +889,7 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     std::string tooLarge;
     for (std::size_t k = 0; k < newFiles.size(); ++k) {
         disks[newFiles[k]] = chosen[k];
-        if (newSizes[k] > capacity && tooLarge.empty())
+        if (chosen[k] == kNoDisk && tooLarge.empty())
             tooLarge = JoinPath(source, files.RelativePath(newFiles[k]));
     }
     const std::int32_t lastNumber = layout.disks.empty() ? 0 : layout.disks.back().first;
@@ -807,7 +898,10 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
     diskStart.exists = filling;
     diskStart.used = firstUsed;
     const std::int32_t estimate = EstimateDiskCount(newTotal, capacity);
-    const std::int32_t digits = layout.disks.empty() ? DiskNumberDigits(estimate) : layout.digits;
+    // The number of disks is known before the first is made: it gives the digits.
+    const std::int32_t digits = layout.disks.empty()
+                                    ? DiskCountDigits(std::max<std::int32_t>(CountDisks(chosen), 1))
+                                    : layout.digits;
 
     if (plan != nullptr) {
         *plan = SplitPlan{};
@@ -841,6 +935,17 @@ bool RunSplitAddCommand(FileSystem& fs, Operator& op, const std::string& sourceT
         }
         for (PlannedDisk& disk : plan->disks)
             disk.percentFull = LastDiskPercent(disk.bytesUsed, capacity);
+        if (size.image) {
+            plan->image = true;
+            const std::vector<std::uint64_t> sectors =
+                PackedImageSectors(imageSource, chosen, {}, firstImage);
+            for (std::size_t d = 0; d < plan->disks.size(); ++d) {
+                plan->disks[d].imageSectors =
+                    d < sectors.size() ? sectors[d] : (d == 0 ? firstImage : 0);
+                plan->disks[d].percentFull =
+                    LastDiskPercent(plan->disks[d].imageSectors * kIsoSectorSize, capacity);
+            }
+        }
         // A last disk with no room for any new file stays as it is, and out of the plan.
         if (filling && !plan->disks.empty() && plan->disks.front().fileCount == 0)
             plan->disks.erase(plan->disks.begin());

@@ -130,6 +130,11 @@ class SourceFiles {
         FileIdentity identity;
     };
     std::vector<Step> FolderSteps(std::uint32_t folder) const;
+    // A folder's own name; the top's is empty.
+    std::string FolderName(std::uint32_t folder) const {
+        return folder == 0 ? std::string()
+                           : Text(folders_[folder].name.offset, folders_[folder].name.length);
+    }
     // Only when names are kept.
     std::string Name(std::size_t file) const;
     // The file's path below the source, backslashes between the names; only when names are kept.

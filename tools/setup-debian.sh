@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang-format git googletest libgtest-dev libgmock-dev
           g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb x11-utils xdotool
           imagemagick icoutils util-linux clang-14 libclang-rt-14-dev
-          dpkg-dev groff-base man-db lintian rsync acl attr)
+          dpkg-dev groff-base man-db lintian rsync acl attr genisoimage xorriso)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

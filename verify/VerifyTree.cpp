@@ -23,6 +23,7 @@
 #include "core/SystemError.h"
 #include "core/TreeWalk.h"
 #include "split/DiskOrder.h"
+#include "split/IsoImage.h"
 #include "split/SplitRules.h"
 
 namespace tessaline {
@@ -102,6 +103,7 @@ class Verification {
           source_(source.Path()),
           layout_(layout),
           diskCapacity_(rules.diskCapacity),
+          diskImage_(rules.diskImage && rules.diskCapacity != 0),
           emptyFolders_(rules.emptyFolders),
           staleKept_(rules.staleKept),
           workers_(std::max(rules.workers, 1u)),
@@ -148,6 +150,10 @@ class Verification {
                 if (verification_.workers_ > 1)
                     place->order = OrderKey(parent->order, kFolderMark, level.Name());
                 verification_.MeetFolder(op_, level, *place, target_);
+                if (target_ && verification_.diskImage_) {
+                    const std::lock_guard<std::mutex> lock(verification_.imageMutex_);
+                    verification_.imageFolders_.push_back(level.Relative());
+                }
             }
             if (target_ &&
                 !verification_.OpenSourceFolder(op_, parent == nullptr ? nullptr : &parent->source,
@@ -188,6 +194,13 @@ class Verification {
             if (target_) {
                 verification_.diskFiles_ += files.size();
                 verification_.diskBytes_ += bytes;
+            }
+            if (target_ && verification_.diskImage_) {
+                const std::lock_guard<std::mutex> lock(verification_.imageMutex_);
+                for (const FileEntry& file : files)
+                    verification_.imageFiles_.push_back(
+                        {level.Relative(), file.cFileName,
+                         (std::uint64_t{file.nFileSizeHigh} << 32) | file.nFileSizeLow});
             }
             return true;
         }
@@ -310,6 +323,17 @@ class Verification {
     std::string source_;
     Layout layout_;
     std::uint64_t diskCapacity_;
+    bool diskImage_;
+    // The disk being checked as its image sees it: folders and files by the folder they lie in.
+    struct ImageFile {
+        std::string folder;
+        std::string name;
+        std::uint64_t size;
+    };
+    std::mutex imageMutex_;
+    std::vector<std::string> imageFolders_;
+    std::vector<ImageFile> imageFiles_;
+    std::uint64_t DiskImage();
     bool emptyFolders_;
     bool staleKept_;
     unsigned workers_;
@@ -370,11 +394,35 @@ bool Verification::CheckTarget(const HeldFolder& top,
                                const std::vector<const HeldFolder*>& outside) {
     diskFiles_ = 0;
     diskBytes_ = 0;
+    imageFolders_.clear();
+    imageFiles_.clear();
     if (!Walk(top, outside, true)) return false;
     if (layout_ == Layout::kSplit && diskFiles_ == 0) Differs("Empty disk folder: ", top.Path());
     if (layout_ == Layout::kSplit && diskCapacity_ != 0 && diskBytes_ > diskCapacity_)
         Differs("Over the disk size: ", top.Path());
+    if (layout_ == Layout::kSplit && diskImage_ && DiskImage() > diskCapacity_ / kIsoSectorSize)
+        Differs("Image over the disk size: ", top.Path());
     return true;
+}
+
+std::uint64_t Verification::DiskImage() {
+    // Threads meet the folders in any order: by path, each comes after the one it lies in.
+    std::sort(imageFolders_.begin(), imageFolders_.end());
+    DiskTree tree;
+    std::map<std::string, std::uint32_t> numbers = {{"", 0}};
+    for (const std::string& folder : imageFolders_) {
+        const std::size_t slash = folder.rfind('\\');
+        const auto parent = numbers.find(slash == std::string::npos ? "" : folder.substr(0, slash));
+        tree.folderParents.push_back(parent == numbers.end() ? 0 : parent->second);
+        tree.folderNames.push_back(slash == std::string::npos ? folder : folder.substr(slash + 1));
+        numbers.emplace(folder, static_cast<std::uint32_t>(tree.folderParents.size() - 1));
+    }
+    for (const ImageFile& file : imageFiles_) {
+        const auto folder = numbers.find(file.folder);
+        tree.files.push_back(
+            {folder == numbers.end() ? 0 : folder->second, file.name, file.size, false, ""});
+    }
+    return IsoImageSectors(tree);
 }
 
 bool Verification::FindMissing(const HeldFolder& top,

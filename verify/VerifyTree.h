@@ -28,6 +28,9 @@ struct VerifyRules {
     Layout layout = Layout::kCopy;
     // The bytes a disk of a split may hold, in 2048-byte blocks; 0: any.
     std::uint64_t diskCapacity = 0;
+    // With a capacity, each disk's ISO 9660 image (IsoImageSectors) must fit it too ("Image
+    // over the disk size: ").
+    bool diskImage = false;
     bool emptyFolders = false;  // a split holds the source's folders that hold nothing
     // A file that is no link of its source file (or of any) is no difference: a split grown
     // with --add keeps on its disks what the source no longer holds.

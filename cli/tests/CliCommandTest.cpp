@@ -612,6 +612,12 @@ TEST_F(CliTest, VerifyCountsFoldersDisksAndTheirFill) {
          [] {},
          {"--size", "2K"},
          {"Over the disk size: " + Arg("split/disk1")}},
+        // Sectors name a disc: the disk's image must fit them, which its files alone do.
+        {"a disk whose image passes its size",
+         true,
+         [] {},
+         {"--size", "40s"},
+         {"Image over the disk size: " + Arg("split/disk1")}},
         // Read as a copy, the split's files are extra and every source file and folder is
         // missing; the folders no source folder stands for come last.
         {"a split read as a copy",
@@ -650,6 +656,37 @@ TEST_F(CliTest, VerifyCountsFoldersDisksAndTheirFill) {
             std::string(count == 1 ? "1 difference." : std::to_string(count) + " differences."));
         EXPECT_EQ(Lines(result.out), expected);
     }
+}
+
+// By image, a disk holds its files' sectors and the structures of the image: a file that fills a
+// disk by its blocks fits none, and each disk shows its image beside its bytes.
+TEST_F(CliTest, DisksCountedByImageLeaveRoomForTheImage) {
+    MakeDiskSource();
+    for (const char* image : {"iso", "none"}) {
+        SCOPED_TRACE(image);
+        const bool byImage = std::string(image) == "iso";
+        // a.bin is 25600 sectors: it fills a disk of 25700 by its blocks, not by its image.
+        const ProcessResult planned = Run({"split", "-n", "--json", Arg("src"), Arg("dst"),
+                                           "--size", "25700s", "--image", image});
+        ASSERT_EQ(planned.exitCode, 1) << planned.err;  // files too large
+        Json plan;
+        ASSERT_TRUE(JsonReader::Read(planned.out, plan)) << planned.out;
+        EXPECT_EQ(plan["image"].text, image);
+        ASSERT_EQ(plan["tooLarge"].items.size(), byImage ? 2u : 1u);  // b.bin is 30720 sectors
+        EXPECT_EQ(plan["tooLarge"].items[0].text, byImage ? "a.bin" : "b.bin");
+        for (const Json& disk : plan["disks"].items) {
+            EXPECT_EQ(disk.fields.count("sectors"), byImage ? 1u : 0u);
+            if (byImage) {
+                EXPECT_LE(disk["sectors"].number, 25700u);
+                EXPECT_GT(disk["sectors"].number, disk["bytes"].number / 2048);
+            }
+        }
+    }
+    const ProcessResult table = Run({"split", "-n", Arg("src"), Arg("dst"), "--size", "dvd"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(Lines(table.out).at(0), "Planning folder " + Arg("src") + " to " + Arg("dst") +
+                                          " in disks of dvd, 2295104 sectors, order keep ...");
+    EXPECT_EQ(Lines(table.out).at(1), "Disk          Files            Bytes    Sectors  Full");
 }
 
 // -v names each link made and each entry deleted, as it happens.
@@ -1234,7 +1271,10 @@ TEST_F(CliTest, SizesReachTheRunInExactBytes) {
                                            {"bd-dl", 50050629632, 1},
                                            {"80", 80 * kMegabyte, 3},
                                            {"110M", 110 * kMegabyte, 2},
-                                           {"110MB", 110000000, 3}}) {
+                                           {"110MB", 110000000, 3},
+                                           {"2295104s", 4700372992, 1},
+                                           {"4.7G", 5046586572, 1},
+                                           {"4.7GB", 4700000000, 1}}) {
         const ProcessResult planned =
             Run({"split", "-n", "--json", Arg("src"), Arg("dst"), "--size", row.size});
         ASSERT_EQ(planned.exitCode, 0) << row.size << ": " << planned.err;
@@ -1245,7 +1285,7 @@ TEST_F(CliTest, SizesReachTheRunInExactBytes) {
     }
     ProcessResult result = Run({"split", "-n", Arg("src"), Arg("dst"), "--size", "cd"});
     EXPECT_EQ(Lines(result.out).at(0), "Planning folder " + Arg("src") + " to " + Arg("dst") +
-                                           " in disks of 737280000 bytes, order keep ...");
+                                           " in disks of cd, 360000 sectors, order keep ...");
 
     result = Run({"split", "-y", Arg("src"), Arg("dst"), "--size", "110M"});
     ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -18,6 +18,7 @@ std::string Describe(const CommandLine& line) {
     for (const std::string& folder : line.folders) out << " [" << folder << "]";
     out << " answer=" << kAnswers[static_cast<int>(line.answer)];
     if (line.sizeGiven) out << " size=" << line.capacity;
+    if (line.image) out << " image";
     if (line.order == SplitOrder::kFewest) out << " fewest";
     if (line.layoutGiven) out << (line.layout == Layout::kCopy ? " layout=copy" : " layout=split");
     if (line.plan) out << " plan";
@@ -74,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLine{{"split", "s", "d", "--size", "740"},
                      "split [s] [d] answer=ask size=775946240"},
         AcceptedLine{{"split", "s", "d", "--size=cd", "--order", "fewest", "--plan", "--json"},
-                     "split [s] [d] answer=ask size=737280000 fewest plan json"},
+                     "split [s] [d] answer=ask size=737280000 image fewest plan json"},
         AcceptedLine{{"split", "s", "d", "--order=keep", "--size", "80"},
                      "split [s] [d] answer=ask size=83886080"},
         // A dry run of split is its plan.
         AcceptedLine{{"split", "-n", "s", "d", "--size", "dvd"},
-                     "split [s] [d] answer=ask size=4700372992 plan"},
+                     "split [s] [d] answer=ask size=4700372992 image plan"},
         AcceptedLine{{"split", "--dry-run", "--json", "-q", "s", "d", "--size", "4G"},
                      "split [s] [d] answer=ask size=4294967296 plan json quiet"},
         AcceptedLine{{"split", "-qn", "s", "d", "--size", "80"},
@@ -98,7 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLine{{"clean", "--no", "--", "-n"}, "clean [-n] answer=no"},
         AcceptedLine{{"verify", "a", "b", "--quiet"}, "verify [a] [b] answer=ask quiet"},
         AcceptedLine{{"verify", "a", "b", "--layout", "split", "--size", "cd"},
-                     "verify [a] [b] answer=ask size=737280000 layout=split"},
+                     "verify [a] [b] answer=ask size=737280000 image layout=split"},
+        // A medium or sectors count each disk as its image, a number as its files unless asked.
+        AcceptedLine{{"split", "s", "d", "--size", "360000s"},
+                     "split [s] [d] answer=ask size=737280000 image"},
+        AcceptedLine{{"split", "s", "d", "--size", "700M", "--image", "iso"},
+                     "split [s] [d] answer=ask size=734003200 image"},
+        AcceptedLine{{"split", "s", "d", "--size=cd", "--image=none"},
+                     "split [s] [d] answer=ask size=737280000"},
         AcceptedLine{{"verify", "--layout=copy", "a", "b"},
                      "verify [a] [b] answer=ask layout=copy"},
         // --help and --version stand for the whole command, whatever else is missing.
@@ -212,6 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "split does not take --layout"},
         RefusedLine{{"clean", "--plan", "a"}, "clean does not take --plan"},
         RefusedLine{{"copy", "--force", "a", "b"}, "copy does not take --force"},
+        RefusedLine{{"split", "a", "b", "--size", "cd", "--image", "udf"},
+                    "--image takes iso or none"},
+        RefusedLine{{"split", "a", "b", "--size", "cd", "--image=iso", "--image", "none"},
+                    "option --image given more than once"},
+        RefusedLine{{"copy", "--image", "iso", "a", "b"}, "copy does not take --image"},
         RefusedLine{{"copy", "-z", "a", "b"}, "unknown option -z"},
         RefusedLine{{"copy", "-yes", "a", "b"}, "unknown option -e in -yes"}));
 
@@ -274,7 +287,16 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"1K", 0, "--size 1K is less than 2048 bytes"},
         SizeCase{"0M", 0, "--size 0M is less than 2048 bytes"}, NotASize("abc"), NotASize("-5"),
         NotASize("80abc"), NotASize(""), NotASize("740 (CD)"), NotASize(" 80"), NotASize("80 M"),
-        NotASize("80.5"), NotASize("M"), NotASize("4Gi")));
+        NotASize("80.5"), NotASize("M"), NotASize("4Gi"),
+        // Sectors of 2048 bytes, and decimals with a unit, rounded down to a byte.
+        SizeCase{"2295104s", 2295104ull * 2048, ""}, SizeCase{"1S", 2048, ""},
+        SizeCase{"0s", 0, "--size 0s is less than 2048 bytes"},
+        SizeCase{"256000001s", 0, "--size 256000001s is more than 500000 MiB"},
+        SizeCase{"4.7G", 5046586572, ""}, SizeCase{"4.7GB", 4700000000, ""},
+        SizeCase{"0.5K", 0, "--size 0.5K is less than 2048 bytes"}, SizeCase{"2.0K", 2048, ""},
+        SizeCase{"1.000000001T", 0, "--size 1.000000001T is more than 500000 MiB"},
+        SizeCase{"488.28125G", 524288000000, ""}, NotASize("4.7"), NotASize("4.s"),
+        NotASize("2.5s"), NotASize(".5G"), NotASize("4.7.1G")));
 
 // The usage shown after a refusal is the refused command's own, with an example of it.
 TEST(CommandLineUsage, NamesTheCommand) {

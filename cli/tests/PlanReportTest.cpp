@@ -48,7 +48,7 @@ TEST(PlanTableTest, CountsOneOfAKindInTheSingular) {
     plan.capacity = 80 * 1048576;
     plan.fileCount = 1;
     plan.totalBytes = 2048;
-    plan.disks.push_back(PlannedDisk{"disk1", 1, 2048, 1, {}});
+    plan.disks.push_back(PlannedDisk{"disk1", 1, 2048, 1, {}, 0});
     plan.keepDiskCount = 1;
     plan.fewestDiskCount = 1;
     plan.foldersDiskCount = 1;
