@@ -125,6 +125,7 @@ struct Seen {
     bool order = false;
     bool layout = false;
     bool jobs = false;
+    bool pathLists = false;
 };
 
 // The value of --jobs: a whole number from 1 to kMostJobs.
@@ -289,6 +290,13 @@ bool ParseOption(const std::vector<std::string>& arguments, std::size_t& i, Comm
         TakeValue(arguments, i, "-j", value, missing)) {
         if (missing) return Fail(error, "--jobs needs a number of threads");
         return ParseJobs(value, line, seen, error);
+    }
+    if (TakeValue(arguments, i, "--path-lists", value, missing)) {
+        if (!onlyFor(line.command == Command::kSplit)) return false;
+        if (missing || value.empty()) return Fail(error, "--path-lists needs a folder");
+        if (!once(seen.pathLists, "--path-lists")) return false;
+        line.pathLists = value;
+        return true;
     }
     if (TakeValue(arguments, i, "--layout", value, missing)) {
         if (!onlyFor(line.command == Command::kVerify)) return false;
@@ -472,6 +480,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
             !line.medium.empty() || (!line.sizeText.empty() &&
                                      (line.sizeText.back() == 's' || line.sizeText.back() == 'S'));
     if (line.json && !line.plan) return Fail(error, "--json goes with --plan");
+    if (!line.pathLists.empty() && !line.plan) return Fail(error, "--path-lists goes with --plan");
+    // A disk filled on holds files no list of the plan names.
+    if (!line.pathLists.empty() && line.add)
+        return Fail(error, "--path-lists goes with the plan of a new split, not --add");
     // The JSON has every file already; a line for each would break it.
     if (line.json && line.verbose) return Fail(error, "--json and --verbose cannot both be given");
     if (line.fillLast && !line.add) return Fail(error, "--fill-last goes with --add");
@@ -526,7 +538,7 @@ std::string OwnUsage(Command command) {
                    "                       [--jobs N] [RULES] SRC DST --size SIZE\n"
                    "                       [--order keep|fewest|folders] [--image iso|none]\n"
                    "                       [--empty-folders | --add [--fill-last]]\n"
-                   "                       [--plan|--dry-run [--json]]\n"
+                   "                       [--plan|--dry-run [--json] [--path-lists DIR]]\n"
                    "\n"
                    "Spreads the files of SRC over numbered disk folders (disk1, disk2, ... or\n"
                    "disk01, disk02, ...) inside DST, none holding more than SIZE, every file a\n"
@@ -569,6 +581,9 @@ std::string OwnUsage(Command command) {
                    "  --plan         show the disks that split would make, and make nothing\n"
                    "  -n, --dry-run  the same as --plan\n"
                    "  --json         with --plan: the plan as JSON, with every disk's files\n"
+                   "  --path-lists DIR  with --plan: DIR/DISK.list for each disk, its files as\n"
+                   "                 the graft points of a path list for genisoimage or\n"
+                   "                 xorriso, to master a disc from the source itself\n"
                    "  -y, --yes      answer yes to the question\n"
                    "  --no           answer no to the question\n"
                    "  -q, --quiet    nothing but alerts and questions\n"

@@ -49,6 +49,7 @@ struct CommandLine {
     Layout layout = Layout::kCopy;
     bool plan = false;  // --plan, or -n / --dry-run of split
     bool json = false;
+    std::string pathLists;  // split --plan --path-lists DIR: a graft-point list for each disk
     Answer answer = Answer::kAsk;
     bool quiet = false;
     bool dryRun = false;     // -n / --dry-run of copy and clean

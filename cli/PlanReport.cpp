@@ -128,6 +128,21 @@ std::string PlanJson(const SplitPlan& plan, const PlanPaths& paths) {
     return out + "}\n";
 }
 
+bool GraftPointLine(const std::string& onDisc, const std::string& onHost, std::string& line) {
+    const auto escaped = [](const std::string& path, std::string& out) {
+        for (char c : path) {
+            if (c == '\n' || c == '\r') return false;
+            if (c == '\\' || c == '=') out.push_back('\\');
+            out.push_back(c);
+        }
+        return true;
+    };
+    line.clear();
+    if (!escaped(onDisc, line)) return false;
+    line.push_back('=');
+    return escaped(onHost, line);
+}
+
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (std::size_t at = 0; at < text.size(); ++at) {

@@ -2,7 +2,9 @@
 #include "cli/Program.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -290,13 +292,14 @@ class Run {
     bool Plan(const std::string& sourceText, const std::string& targetText) {
         SplitPlan plan;
         SplitState state;
-        if (line_.add ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
-                                            SplitSize::Bytes(line_.capacity, line_.image), state,
-                                            line_.order, line_.fillLast, &plan, {}, &choices_)
-                      : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
-                                             SplitSize::Bytes(line_.capacity, line_.image),
-                                             line_.order, line_.json || line_.verbose, plan,
-                                             line_.emptyFolders, &choices_))
+        if (line_.add
+                ? !RunSplitAddCommand(stopping_, op_, sourceText, targetText,
+                                      SplitSize::Bytes(line_.capacity, line_.image), state,
+                                      line_.order, line_.fillLast, &plan, {}, &choices_)
+                : !RunSplitPlanCommand(stopping_, op_, sourceText, targetText,
+                                       SplitSize::Bytes(line_.capacity, line_.image), line_.order,
+                                       line_.json || line_.verbose || !line_.pathLists.empty(),
+                                       plan, line_.emptyFolders, &choices_))
             return false;
         plan.medium = line_.medium;
         const std::string source = Normalized(sourceText);
@@ -330,9 +333,44 @@ class Run {
                             "Would link: " +
                             op_.ShownPath(JoinPath(JoinPath(target, disk.folderName), file)));
         }
+        if (!line_.pathLists.empty() && !WritePathLists(plan, source)) return false;
         if (plan.tooLarge.empty()) return true;
         op_.ShowAlert("The split would stop at a file larger than a disk.");
         return false;
+    }
+
+    // For each disk of the plan, DIR/DISK.list: its files as graft points, so that a disc can be
+    // mastered from the source itself. DIR must be a folder already.
+    bool WritePathLists(const SplitPlan& plan, const std::string& source) {
+        for (const PlannedDisk& disk : plan.disks) {
+            std::string text;
+            for (const std::string& file : disk.files) {
+                std::string line;
+                const std::string onDisc = "/" + ShownRelativePath(file);
+                if (!GraftPointLine(onDisc, ShownPathText(JoinPath(source, file)), line)) {
+                    op_.ShowAlert("File " + op_.ShownPath(JoinPath(source, file)) +
+                                  " holds a line break, which no path list can carry.");
+                    return false;
+                }
+                text += line + "\n";
+            }
+            const std::string path = line_.pathLists + "/" + disk.folderName + ".list";
+            std::FILE* list = std::fopen(path.c_str(), "wb");
+            const bool written =
+                list != nullptr && std::fwrite(text.data(), 1, text.size(), list) == text.size();
+            const int error = written ? 0 : errno;
+            if (list != nullptr && std::fclose(list) != 0 && written) {
+                op_.ShowAlert("Unable to write " + ConsoleShown(path) + ": " +
+                              std::strerror(errno) + ".");
+                return false;
+            }
+            if (!written) {
+                op_.ShowAlert("Unable to write " + ConsoleShown(path) + ": " +
+                              std::strerror(error) + ".");
+                return false;
+            }
+        }
+        return true;
     }
 
     // The first link or deletion starts the display: by then every question has been answered.

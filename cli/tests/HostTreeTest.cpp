@@ -428,6 +428,37 @@ TEST(CliOnHost, AStopSignalEndsTheRunAtItsNextStepAndContinueFinishesIt) {
 }
 
 // rsync, where it is installed, as the peer the rules are compared with.
+// The path lists of a plan master, from the source itself, the images the disk folders of the
+// same split master to, names with an equals sign and a backslash among them.
+TEST(CliOnHost, APathListMastersTheImageItsDiskFolderMasters) {
+    const char* const genisoimage = "/usr/bin/genisoimage";
+    if (!fs::exists(genisoimage)) GTEST_SKIP() << "no genisoimage to master with";
+    HostFolder work(TemporaryParent());
+    const std::string program = ProgramPath();
+    fs::create_directories(work / "src/sub");
+    fs::create_directories(work / "lists");
+    for (const char* name : {"a.txt", "x=y", "back\\slash", "sub/deeper.txt"}) {
+        std::ofstream file(work / ("src/" + std::string(name)));
+        file << std::string(3000, 'x');
+    }
+    ProcessResult result = RunProcess(program, {"split", "--plan", "--path-lists", work / "lists",
+                                                work / "src", work / "disks", "--size", "cd"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(RunProcess(program, {"split", "-yq", work / "src", work / "disks", "--size", "cd"})
+                  .exitCode,
+              0);
+    const auto sectors = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> line = {"-quiet", "-print-size", "-J", "-R", "-joliet-long"};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        const ProcessResult printed = RunProcess(genisoimage, line);
+        EXPECT_EQ(printed.exitCode, 0) << printed.err;
+        return printed.out;
+    };
+    const std::string fromFolder = sectors({work / "disks/disk1"});
+    EXPECT_FALSE(fromFolder.empty());
+    EXPECT_EQ(sectors({"-graft-points", "-path-list", work / "lists/disk1.list"}), fromFolder);
+}
+
 const char* const kRsync = "/usr/bin/rsync";
 
 // A tree with a name for each form of the rules: at the top and deeper, folders and files

@@ -42,6 +42,31 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonStringCase{"a\xFE", "\"a\\uDCFE\""},
                       JsonStringCase{"\xE6\x97z\xC0\xAF", "\"\\uDCE6\\uDC97z\\uDCC0\\uDCAF\""}));
 
+// A graft point escapes what the mastering programs read as its own; a line break cannot be in
+// a line.
+TEST(GraftPointLineTest, EscapesEqualsAndBackslashesAndRefusesLineBreaks) {
+    struct Case {
+        const char* onDisc;
+        const char* onHost;
+        bool taken;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/a/b.txt", "/src/a/b.txt", true, "/a/b.txt=/src/a/b.txt"},
+        {"/x=y", "/s/x=y", true, "/x\\=y=/s/x\\=y"},
+        {"/back\\slash", "/s/back\\slash", true, "/back\\\\slash=/s/back\\\\slash"},
+        {"/line\nbreak", "/s/line\nbreak", false, ""},
+        {"/ok", "/s/carriage\rreturn", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        EXPECT_EQ(GraftPointLine(c.onDisc, c.onHost, line), c.taken) << c.onDisc;
+        if (c.taken) {
+            EXPECT_EQ(line, c.line) << c.onDisc;
+        }
+    }
+}
+
 // A plan of one file on one disk says so in the singular.
 TEST(PlanTableTest, CountsOneOfAKindInTheSingular) {
     SplitPlan plan;
