@@ -248,8 +248,10 @@ bool DryRunFileSystem::GetEntryIdentity(FolderHandle folder, const std::string& 
 }
 
 HostVolume DryRunFileSystem::CheckHostVolume(FolderHandle source, FolderHandle target) {
-    // A folder made here lies on the volume it was made on: its nearest folder there stands in.
-    if (heldMade_.count(source) != 0 || heldMade_.count(target) != 0) return HostVolume::kSame;
+    // A folder made here is none behind: the other of the pair stands in for it, so that the
+    // layer behind still answers whether it keeps its rules.
+    if (heldMade_.count(target) != 0) target = source;
+    if (heldMade_.count(source) != 0) source = target;
     return Pass().CheckHostVolume(source, target);
 }
 

@@ -75,6 +75,13 @@ std::string PrefixOf(const std::vector<std::string>& names, std::size_t count) {
     return path;
 }
 
+// Whether a folder path failed to open for want of a folder there (missing, or a file), not for a
+// failed call.
+bool IsNoFolderThere(std::uint32_t code) {
+    return code == kErrorFileNotFound || code == kErrorPathNotFound || code == kErrorDirectory ||
+           code == kErrorInvalidName;
+}
+
 bool HoldSource(FileSystem& fs, Operator& op, const std::string& source, HeldFolder& held) {
     const FileSystem::FolderHandle handle = fs.OpenFolder(source, false);
     if (handle != FileSystem::kInvalidFolderHandle) {
@@ -84,8 +91,7 @@ bool HoldSource(FileSystem& fs, Operator& op, const std::string& source, HeldFol
     const std::uint32_t code = fs.GetLastError();
     if (code == kErrorCantResolveFilename) {
         RefuseFolderLink(op, source);
-    } else if (code == kErrorFileNotFound || code == kErrorPathNotFound ||
-               code == kErrorDirectory || code == kErrorInvalidName) {
+    } else if (IsNoFolderThere(code)) {
         AlertDetail detail;
         detail.path = source;
         op.ShowDetailedAlert("Source folder does not exist.", detail);
@@ -213,8 +219,7 @@ bool StillNamedBy(FileSystem& fs, Operator& op, const HeldFolder& folder, bool f
     if (!again.IsOpen()) {
         const std::uint32_t code = fs.GetLastError();
         // Gone, or something else in its place: not what the operator was asked about.
-        if (code != kErrorFileNotFound && code != kErrorPathNotFound && code != kErrorDirectory &&
-            code != kErrorCantResolveFilename && code != kErrorInvalidName) {
+        if (!IsNoFolderThere(code) && code != kErrorCantResolveFilename) {
             ReportSystemError(op, fs, "Unable to enumerate folder " + op.ShownPath(folder.Path()),
                               code);
             return false;
